@@ -1,0 +1,50 @@
+#include "app/Program.h"
+#include "clock/UQuelbin3.h"
+#include "platform/Clock.h"
+#include "platform/ErrorHandler.h"
+#include "platform/GuardedApplication.h"
+#include "platform/QtDesktopServices.h"
+#include "platform/RegionalSettings.h"
+#include "platform/WavePlayer.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Qt aborts with a long backtrace-like text when there is no display; say it in one line.
+bool displayAvailable() {
+    const char* platformName = std::getenv("QT_QPA_PLATFORM");
+    if (platformName && *platformName)
+        return true;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!displayAvailable()) {
+        std::fputs("quelbin: no graphical display (DISPLAY or WAYLAND_DISPLAY is not set); "
+                   "start it from a desktop session.\n",
+                   stderr);
+        return 1;
+    }
+    platform::SystemRegionalSettings regional;
+    platform::Formats formats(regional);
+    platform::GuardedApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    platform::QtDesktopServices desktop;
+    platform::SystemClock clock;
+    platform::ErrorHandler errors(desktop);
+    app.setErrorHandler(&errors);
+    const auto wavePlayer = platform::CreateAlsaWavePlayer();
+
+    Program program(Services{desktop, clock, formats, *wavePlayer, errors});
+    program.create();
+    desktop.setMainWindow(program.state().QelTimer);
+    program.show();
+    return app.exec();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <optional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class SecondTimer;
+struct AppState;
+
+// The main window: the running clock, the alarm field, the Info button and the menu that
+// opens every other window. Closing it ends the program.
+class TQelTimer : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TQelTimer(AppState& state);
+
+    // Handlers, public so that the entry point and the other windows can call them.
+    void FormCreate();
+    void Timer1Timer();
+    void mySetTime();
+    void TimeFieldClick();
+    void TimeFieldKeyPress(QChar& key);
+    void Quit1Click();
+    void PlayAlarmSound();
+
+    QLabel* OraLabel = nullptr;
+    QLabel* TimeLabel = nullptr;
+    QLineEdit* TimeTime = nullptr;
+    QPushButton* InfoButton = nullptr;
+    QLineEdit* TimeField = nullptr;
+    SecondTimer* Timer1 = nullptr;
+    QMenuBar* QuelbinMenu = nullptr;
+    QMenu* Prova1 = nullptr;
+    QAction* Info1 = nullptr;
+    QAction* Eventi1 = nullptr;
+    QAction* MurphyMenu = nullptr;
+    QAction* Setup1 = nullptr;
+    QAction* Quit1 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    QAction* addMenuItem(const char* name, const QString& caption, const QKeySequence& shortcut);
+    bool isMenuShortcut(const QKeyEvent& key) const;
+    QString formatNow(const QString& pattern) const;
+    bool alarmDueUpTo(const QDateTime& now, const QString& target);
+
+    AppState& state_;
+    bool placed_ = false;
+    // The last wall-clock second (seconds since the epoch) compared with the alarm, so that
+    // a late tick still checks the seconds it missed and no second rings twice.
+    std::optional<qint64> lastCheckedSecond_;
+};

@@ -1,0 +1,230 @@
+#include "platform/WavePlayer.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <alsa/asoundlib.h>
+#include <sndfile.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Small enough to keep memory flat for long alarm sounds, large enough that ALSA gets whole
+// periods per write.
+constexpr sf_count_t kBlockFrames = 4096;
+// About 100 ms of buffer: short enough that play() returns soon after the sound ends.
+constexpr unsigned int kLatencyMicroseconds = 100000;
+constexpr int kWaitMilliseconds = 100;
+
+struct SoundFileCloser {
+    void operator()(SNDFILE* file) const noexcept { sf_close(file); }
+};
+struct PcmCloser {
+    void operator()(snd_pcm_t* pcm) const noexcept { snd_pcm_close(pcm); }
+};
+using SoundFilePtr = std::unique_ptr<SNDFILE, SoundFileCloser>;
+using PcmPtr = std::unique_ptr<snd_pcm_t, PcmCloser>;
+
+// The sample type handed to ALSA, chosen so that the decoded samples keep all their bits.
+enum class SampleType { Short, Int, Float };
+
+SampleType sampleTypeFor(int soundFileFormat) {
+    switch (soundFileFormat & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+        return SampleType::Int;
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+        return SampleType::Float;
+    default:
+        // 8- and 16-bit PCM, A-law, µ-law and the ADPCM codings hold at most 16 bits.
+        return SampleType::Short;
+    }
+}
+
+snd_pcm_format_t alsaFormatFor(SampleType type) {
+    switch (type) {
+    case SampleType::Int:
+        return SND_PCM_FORMAT_S32_LE;
+    case SampleType::Float:
+        return SND_PCM_FORMAT_FLOAT_LE;
+    case SampleType::Short:
+        break;
+    }
+    return SND_PCM_FORMAT_S16_LE;
+}
+
+sf_count_t readFrames(SNDFILE* file, short* samples, sf_count_t frames) {
+    return sf_readf_short(file, samples, frames);
+}
+sf_count_t readFrames(SNDFILE* file, int* samples, sf_count_t frames) {
+    return sf_readf_int(file, samples, frames);
+}
+sf_count_t readFrames(SNDFILE* file, float* samples, sf_count_t frames) {
+    return sf_readf_float(file, samples, frames);
+}
+
+QString alsaText(int error) {
+    return QString::fromLocal8Bit(snd_strerror(error));
+}
+
+// Writes all frames, riding out underruns and short writes. Returns 0 or a negative ALSA error.
+template <typename Sample>
+int writeAllFrames(snd_pcm_t* pcm, const Sample* samples, snd_pcm_uframes_t frames,
+                   unsigned int channels) {
+    while (frames > 0) {
+        const snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples, frames);
+        if (written == -EAGAIN || written == 0) {
+            snd_pcm_wait(pcm, kWaitMilliseconds);
+            continue;
+        }
+        if (written < 0) {
+            const int recovered = snd_pcm_recover(pcm, static_cast<int>(written), 1);
+            if (recovered < 0)
+                return recovered;
+            continue;
+        }
+        const auto done = static_cast<snd_pcm_uframes_t>(written);
+        samples += done * channels;
+        frames -= done;
+    }
+    return 0;
+}
+
+class AlsaWavePlayer final : public WavePlayer {
+public:
+    ~AlsaWavePlayer() override { close(); }
+
+    void open(const QString& path) override {
+        close();
+        lastError_.clear();
+        if (!QFileInfo::exists(path))
+            fail(QStringLiteral("The file was not found: %1").arg(path));
+
+        SF_INFO info{};
+        SoundFilePtr file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
+        if (!file)
+            fail(QStringLiteral("Not a playable wave file: %1 (%2)")
+                     .arg(path, QString::fromUtf8(sf_strerror(nullptr))));
+
+        snd_pcm_t* rawPcm = nullptr;
+        const int openError = snd_pcm_open(&rawPcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
+        if (openError < 0)
+            fail(QStringLiteral("No sound device available: %1").arg(alsaText(openError)));
+        PcmPtr pcm(rawPcm);
+
+        SampleType type = sampleTypeFor(info.format);
+        int setupError = configure(pcm.get(), type, info);
+        if (setupError < 0 && type != SampleType::Short) {
+            // Some devices take only 16-bit samples; libsndfile converts for us then.
+            type = SampleType::Short;
+            setupError = configure(pcm.get(), type, info);
+        }
+        if (setupError < 0)
+            fail(QStringLiteral("The sound device cannot play %1: %2")
+                     .arg(path, alsaText(setupError)));
+
+        path_ = path;
+        channels_ = static_cast<unsigned int>(info.channels);
+        sampleType_ = type;
+        file_ = std::move(file);
+        pcm_ = std::move(pcm);
+    }
+
+    bool play() override {
+        lastError_.clear();
+        if (!isOpen()) {
+            lastError_ = QStringLiteral("No wave file is open to play.");
+            return false;
+        }
+        // Every play starts at the beginning, also after an earlier play reached the end.
+        if (sf_seek(file_.get(), 0, SEEK_SET) < 0)
+            return readFailure();
+        const int prepareError = snd_pcm_prepare(pcm_.get());
+        if (prepareError < 0)
+            return deviceFailure(prepareError);
+
+        switch (sampleType_) {
+        case SampleType::Int:
+            return playAll<int>();
+        case SampleType::Float:
+            return playAll<float>();
+        case SampleType::Short:
+            break;
+        }
+        return playAll<short>();
+    }
+
+    void close() noexcept override {
+        pcm_.reset();
+        file_.reset();
+    }
+
+    bool isOpen() const override { return file_ && pcm_; }
+    QString lastErrorText() const override { return lastError_; }
+
+private:
+    static int configure(snd_pcm_t* pcm, SampleType type, const SF_INFO& info) {
+        return snd_pcm_set_params(pcm, alsaFormatFor(type), SND_PCM_ACCESS_RW_INTERLEAVED,
+                                  static_cast<unsigned int>(info.channels),
+                                  static_cast<unsigned int>(info.samplerate), 1,
+                                  kLatencyMicroseconds);
+    }
+
+    [[noreturn]] void fail(const QString& text) {
+        lastError_ = text;
+        throw MediaError(text);
+    }
+
+    template <typename Sample> bool playAll() {
+        std::vector<Sample> block(static_cast<std::size_t>(kBlockFrames) * channels_);
+        for (;;) {
+            const sf_count_t frames = readFrames(file_.get(), block.data(), kBlockFrames);
+            if (frames <= 0)
+                break;
+            const int writeError = writeAllFrames(
+                pcm_.get(), block.data(), static_cast<snd_pcm_uframes_t>(frames), channels_);
+            if (writeError < 0)
+                return deviceFailure(writeError);
+        }
+        if (sf_error(file_.get()) != SF_ERR_NO_ERROR)
+            return readFailure();
+        const int drainError = snd_pcm_drain(pcm_.get());
+        if (drainError < 0)
+            return deviceFailure(drainError);
+        return true;
+    }
+
+    bool deviceFailure(int error) {
+        snd_pcm_drop(pcm_.get());
+        lastError_ =
+            QStringLiteral("The sound device refused to play %1: %2").arg(path_, alsaText(error));
+        return false;
+    }
+
+    bool readFailure() {
+        snd_pcm_drop(pcm_.get());
+        lastError_ = QStringLiteral("Reading %1 failed: %2")
+                         .arg(path_, QString::fromUtf8(sf_strerror(file_.get())));
+        return false;
+    }
+
+    SoundFilePtr file_;
+    PcmPtr pcm_;
+    QString path_;
+    unsigned int channels_ = 0;
+    SampleType sampleType_ = SampleType::Short;
+    QString lastError_;
+};
+
+} // namespace
+
+std::unique_ptr<WavePlayer> CreateAlsaWavePlayer() {
+    return std::make_unique<AlsaWavePlayer>();
+}
+
+} // namespace platform

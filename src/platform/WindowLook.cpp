@@ -1,0 +1,35 @@
+#include "platform/WindowLook.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace platform {
+
+void SetFixedWindow(QWidget* window, QSize clientSize, TitleButtons buttons) {
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    switch (buttons) {
+    case TitleButtons::None:
+        break;
+    case TitleButtons::Close:
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        break;
+    case TitleButtons::MinimizeClose:
+        flags |=
+            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+        break;
+    }
+    window->setWindowFlags(flags);
+    window->setFixedSize(clientSize);
+}
+
+void CenterOnScreen(QWidget* window) {
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+} // namespace platform

@@ -1,0 +1,135 @@
+"""Starts the real quelbin on the test's X display and finds its widgets through the
+accessibility bus, by the names a screen reader speaks."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import warnings
+
+# pyatspi calls deprecated libatspi functions on every query; the warnings say nothing about
+# the program under test.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+import pyatspi  # noqa: E402
+
+RETURN_KEYSYM = 0xFF0D
+
+
+def wait_for(predicate, timeout=10.0, interval=0.1, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        result = predicate()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class QuelbinProcess:
+    """One run of the program with a home folder of its own."""
+
+    def __init__(self, binary, faketime=None, extra_env=None):
+        self.home = tempfile.mkdtemp(prefix="quelbin-home-")
+        env = dict(os.environ)
+        env.update({
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "LANG": "it_IT.UTF-8",
+        })
+        env.update(extra_env or {})
+        command = [binary]
+        if faketime:
+            command = ["faketime", "-f", faketime] + command
+        self.log_path = os.path.join(self.home, "quelbin.log")
+        with open(self.log_path, "wb") as log:
+            self.process = subprocess.Popen(command, env=env, cwd=self.home, stdout=log,
+                                            stderr=subprocess.STDOUT)
+        self.app = wait_for(self._find_app, what="quelbin on the accessibility bus")
+
+    def _find_app(self):
+        if self.process.poll() is not None:
+            with open(self.log_path, errors="replace") as log:
+                output = log.read()
+            raise AssertionError(f"quelbin ended early with {self.process.returncode}: {output}")
+        desktop = pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is not None and app.name == "quelbin":
+                return app
+        return None
+
+    def find(self, name, role):
+        def search():
+            return pyatspi.findDescendant(
+                self.app, lambda a: a is not None and a.name == name and a.getRoleName() == role)
+        return wait_for(search, what=f"{role} named {name!r}")
+
+    def text_of(self, accessible):
+        text = accessible.queryText()
+        return text.getText(0, text.characterCount)
+
+    def set_text(self, accessible, value):
+        accessible.queryEditableText().setTextContents(value)
+
+    def press_return_in(self, accessible):
+        accessible.queryComponent().grabFocus()
+        wait_for(lambda: accessible.getState().contains(pyatspi.STATE_FOCUSED),
+                 what="focus in the field")
+        pyatspi.Registry.generateKeyboardEvent(RETURN_KEYSYM, None, pyatspi.KEY_SYM)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def window_by_title(pattern):
+    """The X window id of the visible window whose title matches the regular expression."""
+    def search():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
+                               capture_output=True, text=True)
+        ids = found.stdout.split()
+        return ids[0] if ids else None
+    return wait_for(search, what=f"a window titled {pattern}")
+
+
+def window_title(window_id):
+    return subprocess.run(["xdotool", "getwindowname", window_id],
+                          capture_output=True, text=True, check=True).stdout.strip()
+
+
+def is_minimised(window_id):
+    state = subprocess.run(["xprop", "-id", window_id, "WM_STATE"],
+                           capture_output=True, text=True).stdout
+    return "Iconic" in state
+
+
+def screenshot(window_id, name):
+    folder = os.environ.get("QUELBIN_SCREENSHOT_DIR")
+    if not folder:
+        return None
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name)
+    subprocess.run(["import", "-frame", "-window", window_id, path], check=True)
+    return path
+
+
+def hhnn(moment):
+    return time.strftime("%H.%M", moment)
+
+
+def binary_from_argv(argv):
+    if len(argv) < 2:
+        raise SystemExit("usage: test_x.py PATH_TO_QUELBIN")
+    return os.path.abspath(argv.pop(1))

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/DesktopServices.h"
+#include "platform/RegionalSettings.h"
+#include "platform/WavePlayer.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace fakes {
+
+// One thing the program asked of the desktop, in the order asked.
+struct DesktopCall {
+    QString what; // "dialog", "message", "error", "beep", "pause", "busy", "minimize", "restore"
+    QString text;
+    platform::DialogKind kind = platform::DialogKind::Information;
+    QList<platform::DialogButton> buttons;
+    int number = 0;
+};
+
+// Records every request and answers dialogs with their default button (or a queued answer).
+class Desktop final : public platform::DesktopServices {
+public:
+    platform::DialogButton messageDialog(platform::DialogKind kind, const QString& text,
+                                         const QList<platform::DialogButton>& buttons,
+                                         platform::DialogButton defaultButton) override;
+    void showMessage(const QString& text) override;
+    void showErrorBox(const QString& text) override;
+    void beep() override { record(named("beep")); }
+    void pause(int milliseconds) override { record(named("pause", milliseconds)); }
+    void setBusyCursor(bool busy) override { record(named("busy", busy ? 1 : 0)); }
+    QString applicationTitle() const override { return title; }
+    void setApplicationTitle(const QString& newTitle) override { title = newTitle; }
+    void minimizeApplication() override;
+    void restoreApplication() override;
+
+    // Runs while a modal box is "open", as a user's other events would during its loop.
+    std::function<void()> whileModal;
+
+    std::vector<DesktopCall> calls;
+    QString title;
+    bool minimized = false;
+
+    QStringList whats() const;
+
+private:
+    static DesktopCall named(const QString& what, int number = 0) {
+        DesktopCall call;
+        call.what = what;
+        call.number = number;
+        return call;
+    }
+    void record(DesktopCall call);
+    void runModal();
+};
+
+class Clock final : public platform::Clock {
+public:
+    explicit Clock(QDateTime start) : current(std::move(start)) {}
+    QDateTime now() const override { return current; }
+    QDateTime current;
+};
+
+class RegionalSettings final : public platform::RegionalSettingsSource {
+public:
+    RegionalSettings();
+    platform::FormatSettings systemSettings() const override { return settings; }
+    platform::FormatSettings settings;
+};
+
+// A sound device that plays nothing; open fails when told to.
+class WavePlayer final : public platform::WavePlayer {
+public:
+    void open(const QString& path) override;
+    bool play() override;
+    void close() noexcept override;
+    bool isOpen() const override { return open_; }
+    QString lastErrorText() const override { return lastError; }
+
+    QString failOpenWith; // when set, open throws MediaError with this text
+    QString failPlayWith; // when set, play refuses with this text
+    QStringList opened;   // paths opened, in order
+    int plays = 0;
+    int closes = 0;
+    QString lastError;
+    std::function<void()> duringPlay;
+
+private:
+    bool open_ = false;
+};
+
+} // namespace fakes

@@ -8,6 +8,7 @@ class Clock;
 class DesktopServices;
 class ErrorHandler;
 class Formats;
+class ProfileService;
 class WavePlayer;
 } // namespace platform
 
@@ -25,6 +26,7 @@ struct Services {
     platform::Clock& clock;
     platform::Formats& formats;
     platform::WavePlayer& wavePlayer;
+    platform::ProfileService& profile;
     platform::ErrorHandler& errors;
 };
 

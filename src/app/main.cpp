@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/ErrorHandler.h"
 #include "platform/GuardedApplication.h"
+#include "platform/ProfileService.h"
 #include "platform/QtDesktopServices.h"
 #include "platform/RegionalSettings.h"
 #include "platform/WavePlayer.h"
@@ -41,8 +42,10 @@ int main(int argc, char** argv) {
     platform::ErrorHandler errors(desktop);
     app.setErrorHandler(&errors);
     const auto wavePlayer = platform::CreateAlsaWavePlayer();
+    platform::XdgSettingsFolder settingsFolder;
+    platform::ProfileService profile(settingsFolder);
 
-    Program program(Services{desktop, clock, formats, *wavePlayer, errors});
+    Program program(Services{desktop, clock, formats, *wavePlayer, profile, errors});
     program.create();
     desktop.setMainWindow(program.state().QelTimer);
     program.show();

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
+#include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"
 #include "platform/WavePlayer.h"
 
@@ -92,6 +93,16 @@ public:
 
 private:
     bool open_ = false;
+};
+
+// A settings folder of the test's choosing.
+class SettingsFolder final : public platform::SettingsFolder {
+public:
+    explicit SettingsFolder(QString folder) : folder_(std::move(folder)) {}
+    QString path() const override { return folder_; }
+
+private:
+    QString folder_;
 };
 
 } // namespace fakes

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QListWidget;
+
+// The events list: the lines of the events window's list box, the program's only working copy
+// of the events. While sorting is on the lines stand in alphabetical order (letter case
+// ignored, by the user's locale) and an added line goes to its sorted place.
+class EventList {
+public:
+    explicit EventList(QListWidget& box) : box_(box) {}
+
+    int count() const;
+    QString line(int index) const;
+    QStringList lines() const;
+    void clear();
+    // Appends a line, or puts it at its sorted place while sorting is on.
+    void add(const QString& line);
+    // Puts a line at index, moving the lines from there down by one; never sorts.
+    void insert(int index, const QString& line);
+    void remove(int index);
+    // Empties the list and adds each line in turn.
+    void replaceAll(const QStringList& lines);
+    // -1 when no line is selected.
+    int selectedIndex() const;
+    void setSelectedIndex(int index);
+    // On: the lines are sorted at once and later adds go to their sorted place.
+    void setSorted(bool sorted);
+    bool isSorted() const { return sorted_; }
+
+    QListWidget& box() { return box_; }
+
+private:
+    QListWidget& box_;
+    bool sorted_ = false;
+};

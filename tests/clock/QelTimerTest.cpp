@@ -82,11 +82,14 @@ TEST_F(ClockWindow, TickShowsTheTimeAndTheTitleWithTheAlarmText) {
     EXPECT_EQ(desktop.title, "Ora 14.05.11 Qb ");
 }
 
-TEST_F(ClockWindow, TickPutsTheDotBackAfterTheSystemSeparatorsReturn) {
-    formats.reloadFromSystem();
-    ASSERT_EQ(formats.current().timeSeparator, QLatin1Char(':'));
+TEST_F(ClockWindow, ASystemLocaleChangeBringsBackTheSystemsSeparators) {
+    QEvent localeChange(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(&window(), &localeChange);
+    EXPECT_EQ(formats.current().timeSeparator, QLatin1Char(':'));
+    EXPECT_EQ(formats.current().dateSeparator, QLatin1Char('-'));
     tickAt(QTime(8, 0, 1));
-    EXPECT_EQ(window().TimeTime->text(), "08.00.01");
+    EXPECT_EQ(formats.current().timeSeparator, QLatin1Char('.'));
+    EXPECT_EQ(formats.current().dateSeparator, QLatin1Char('-'));
 }
 
 TEST_F(ClockWindow, AlarmRingsOnceAtSecondZeroOfItsMinute) {

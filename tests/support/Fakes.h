@@ -5,6 +5,7 @@
 #include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"
 #include "platform/WavePlayer.h"
+#include "support/QtPrinters.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,0 +1,109 @@
+#include "events/EventList.h"
+
+#include <QCollator>
+#include <QListWidget>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The order the user expects from an alphabetical list: the user's language, letter case
+// ignored. Lines that compare equal keep the order in which they came.
+QCollator LineCollator() {
+    QCollator collator(QLocale::system());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+} // namespace
+
+int EventList::count() const {
+    return box_.count();
+}
+
+QString EventList::line(int index) const {
+    const QListWidgetItem* item = box_.item(index);
+    return item ? item->text() : QString();
+}
+
+QStringList EventList::lines() const {
+    QStringList result;
+    result.reserve(box_.count());
+    for (int i = 0; i < box_.count(); ++i)
+        result << box_.item(i)->text();
+    return result;
+}
+
+void EventList::clear() {
+    box_.clear();
+}
+
+void EventList::add(const QString& line) {
+    if (!sorted_) {
+        box_.addItem(line);
+        return;
+    }
+    // The first line that sorts after the new one; equal lines stay before it, so a line
+    // added twice keeps its order of arrival.
+    const QCollator collator = LineCollator();
+    int row = 0;
+    int end = box_.count();
+    while (row < end) {
+        const int middle = row + (end - row) / 2;
+        if (collator.compare(line, box_.item(middle)->text()) < 0)
+            end = middle;
+        else
+            row = middle + 1;
+    }
+    box_.insertItem(row, line);
+}
+
+void EventList::insert(int index, const QString& line) {
+    box_.insertItem(index, line);
+}
+
+void EventList::remove(int index) {
+    delete box_.takeItem(index);
+}
+
+void EventList::replaceAll(const QStringList& newLines) {
+    box_.clear();
+    QStringList ordered = newLines;
+    // Adding the lines one by one at their sorted place gives the same order as a stable sort.
+    if (sorted_) {
+        const QCollator collator = LineCollator();
+        std::stable_sort(ordered.begin(), ordered.end(), [&collator](const auto& a, const auto& b) {
+            return collator.compare(a, b) < 0;
+        });
+    }
+    box_.addItems(ordered);
+}
+
+int EventList::selectedIndex() const {
+    return box_.currentRow();
+}
+
+void EventList::setSelectedIndex(int index) {
+    box_.setCurrentRow(index);
+}
+
+void EventList::setSorted(bool sorted) {
+    sorted_ = sorted;
+    if (!sorted_ || box_.count() < 2)
+        return;
+    // Moves the items themselves, so the selected line stays selected at its new place.
+    QListWidgetItem* const selected = box_.currentItem();
+    std::vector<QListWidgetItem*> items;
+    items.reserve(static_cast<std::size_t>(box_.count()));
+    while (box_.count() > 0)
+        items.push_back(box_.takeItem(0));
+    const QCollator collator = LineCollator();
+    std::stable_sort(items.begin(), items.end(), [&collator](const auto* a, const auto* b) {
+        return collator.compare(a->text(), b->text()) < 0;
+    });
+    for (QListWidgetItem* item : items)
+        box_.addItem(item);
+    if (selected)
+        box_.setCurrentItem(selected);
+}

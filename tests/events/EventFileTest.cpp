@@ -1,0 +1,402 @@
+#include "events/EventFile.h"
+
+#include "events/EventLayouts.h"
+#include "events/EventList.h"
+#include "events/UQuelbin3Eventi.h"
+#include "platform/Errors.h"
+#include "support/ProgramFixture.h"
+#include "util/UUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <bit>
+#include <csignal>
+#include <cstdint>
+#include <optional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using platform::EncodeDate;
+
+namespace {
+
+// ---- Building file content by hand, independently of the program's own layouts ----------
+
+QByteArray LittleEndianDouble(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    QByteArray bytes;
+    for (int i = 0; i < 8; ++i)
+        bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// A length byte, the text, and zeros up to the end of a field of `width` characters.
+QByteArray LengthPrefixed(const QByteArray& text, int width, int lengthByte = -1) {
+    QByteArray field(1, static_cast<char>(lengthByte < 0 ? text.size() : lengthByte));
+    field += text;
+    field += QByteArray(width - text.size(), '\0');
+    return field;
+}
+
+QByteArray Header(const QByteArray& maker = "Quelbin Team",
+                  const QByteArray& version = "Quelbin 2.37.0",
+                  double stamp = EncodeDate(1999, 5, 17)) {
+    return LengthPrefixed(maker, 20) + LengthPrefixed(version, 22) + LittleEndianDouble(stamp);
+}
+
+QByteArray Record(double date, const QByteArray& name, const QByteArray& type) {
+    return LittleEndianDouble(date) + LengthPrefixed(name, 30) + LengthPrefixed(type, 12);
+}
+
+// The header every saved file starts with, written out in full.
+const QByteArray SavedHeader =
+    QByteArray::fromHex("0c5175656c62696e205465616d0000000000000000" // 12, "Quelbin Team", 8 zeros
+                        "0e5175656c62696e20322e33372e30"             // 14, "Quelbin 2.37.0"
+                        "0000000000000000"                           // 8 zeros
+                        "0000000020b9e140");                         // 36297.0: 17 May 1999
+
+const double ChristmasEve = EncodeDate(2026, 12, 24);
+
+class EventFileTest : public ProgramFixture {
+protected:
+    EventFileTest() { state().DataDir = dataDir.path() + "/"; }
+
+    QString eventFilePath() const { return dataDir.path() + "/Quelbin.Ric"; }
+    EventList& events() { return state().Eventi->events(); }
+
+    void writeEventFile(const QByteArray& content) { WriteFile(eventFilePath(), content); }
+    QByteArray readEventFile() const { return ReadFile(eventFilePath()); }
+
+    static void WriteFile(const QString& path, const QByteArray& content) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(content), content.size());
+    }
+    static QByteArray ReadFile(const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    }
+
+    // The message of the InOutError that action throws; nullopt when it throws none.
+    template <typename Action> static std::optional<QString> InOutErrorOf(Action action) {
+        try {
+            action();
+        } catch (const platform::InOutError& error) {
+            return error.message();
+        }
+        return std::nullopt;
+    }
+
+    QStringList dataDirEntries() const {
+        return QDir(dataDir.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QTemporaryDir dataDir;
+};
+
+// ---- Maker and header -------------------------------------------------------------------
+
+TEST_F(EventFileTest, MakerTextIsTheTeamName) {
+    EXPECT_EQ(MakerText(), "Quelbin Team");
+    EXPECT_EQ(Stamp, EncodeDate(1999, 5, 17));
+}
+
+TEST_F(EventFileTest, SaveWritesTheHeaderAndOneRecordPerLineByteForByte) {
+    events().add(MakeEventLine("Anna Bianchi", "24/12/26", "Compleanno"));
+    events().add(MakeEventLine("Nozze", "01/06/90", "Anniversario"));
+    SaveEventList(state());
+
+    const QByteArray expected =
+        SavedHeader + Record(ChristmasEve, "Anna Bianchi" + QByteArray(18, ' '), "Compleanno  ") +
+        Record(EncodeDate(2090, 6, 1), "Nozze" + QByteArray(25, ' '), "Anniversario");
+    EXPECT_EQ(readEventFile().toHex(), expected.toHex());
+}
+
+TEST_F(EventFileTest, AnEmptyListSavesTheHeaderAloneAndLoadsBackEmpty) {
+    events().add(MakeEventLine("gone", "01/01/26", "Ricordarsi"));
+    events().clear();
+    SaveEventList(state());
+    EXPECT_EQ(readEventFile().toHex(), SavedHeader.toHex());
+    EXPECT_TRUE(ValidateEventFile(eventFilePath()));
+
+    events().add(MakeEventLine("stale", "01/01/26", "Ricordarsi"));
+    LoadEventList(state());
+    EXPECT_EQ(events().count(), 0);
+}
+
+TEST_F(EventFileTest, ANameWrittenWithoutBlanksLoadsPaddedAndSavesBackAsTheFullColumn) {
+    // A fraction of a day (18:00) shows as the day alone.
+    writeEventFile(Header() + Record(ChristmasEve + 0.75, "Anna Bianchi", "Compleanno"));
+    LoadEventList(state());
+    ASSERT_EQ(events().count(), 1);
+    EXPECT_EQ(events().line(0), "Anna Bianchi" + QString(18, ' ') + " 24/12/26 Compleanno  ");
+
+    SaveEventList(state());
+    EXPECT_EQ(
+        readEventFile().toHex(),
+        (SavedHeader + Record(ChristmasEve, "Anna Bianchi" + QByteArray(18, ' '), "Compleanno  "))
+            .toHex());
+}
+
+TEST_F(EventFileTest, LoadsWindows1252TextsAndCutsAnOverlongLengthByteAtTheField) {
+    const QByteArray overlongName = LittleEndianDouble(ChristmasEve) +
+                                    LengthPrefixed(QByteArray(30, 'n'), 30, 200) +
+                                    LengthPrefixed("\x80uro", 12);
+    writeEventFile(Header() + Record(ChristmasEve, "Niccol\xF2", "\x9Cuvre") + overlongName);
+    LoadEventList(state());
+    EXPECT_EQ(events().lines(),
+              QStringList({MakeEventLine(QStringLiteral("Niccolò"), "24/12/26", "œuvre"),
+                           MakeEventLine(QString(30, 'n'), "24/12/26", QStringLiteral("€uro"))}));
+}
+
+TEST_F(EventFileTest, Windows1252NamesRoundTripThroughTheFile) {
+    const QStringList lines = {
+        MakeEventLine(QStringLiteral("Niccolò"), "24/12/26", "Onomastico"),
+        MakeEventLine(QStringLiteral("€ 5"), "01/01/27", "Ricordarsi"),
+        MakeEventLine(QStringLiteral("œuvre"), "02/02/20", QStringLiteral("Perché")),
+    };
+    events().replaceAll(lines);
+    SaveEventList(state());
+    const QByteArray content = readEventFile();
+    EXPECT_EQ(content.mid(52 + 9, 7), QByteArray("Niccol\xF2"));
+    EXPECT_EQ(content.mid(104 + 9, 3), QByteArray("\x80 5"));
+    EXPECT_EQ(content.mid(156 + 9, 5), QByteArray("\x9Cuvre"));
+
+    events().clear();
+    LoadEventList(state());
+    EXPECT_EQ(events().lines(), lines);
+}
+
+// ---- Validation -------------------------------------------------------------------------
+
+struct ValidationCase {
+    const char* label;
+    QByteArray content;
+    bool valid;
+};
+
+TEST_F(EventFileTest, ValidationChecksMakerStampAndMajorVersion) {
+    const double stamp = EncodeDate(1999, 5, 17);
+    const ValidationCase cases[] = {
+        {"header alone", Header(), true},
+        {"records after the header are not examined", Header() + "not a record", true},
+        {"same major release", Header("Quelbin Team", "Quelbin 2.99.1"), true},
+        {"version of exactly ten characters", Header("Quelbin Team", "Quelbin 2."), true},
+        {"next major release", Header("Quelbin Team", "Quelbin 3.0.0"), false},
+        {"version shorter than ten", Header("Quelbin Team", "Quelbin 2"), false},
+        {"version in other case", Header("Quelbin Team", "quelbin 2.37.0"), false},
+        {"maker in other letter case", Header("Quelbin team"), false},
+        {"maker with a trailing blank", Header("Quelbin Team "), false},
+        {"empty maker", Header(""), false},
+        {"stamp a day later", Header("Quelbin Team", "Quelbin 2.37.0", stamp + 1), false},
+        {"stamp at noon", Header("Quelbin Team", "Quelbin 2.37.0", stamp + 0.5), false},
+        {"a 30-byte file", Header().left(30), false},
+        {"51 bytes", Header().left(51), false},
+        {"an empty file", QByteArray(), false},
+    };
+    for (const ValidationCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeEventFile(c.content);
+        EXPECT_TRUE(FileCanOpen(eventFilePath()));
+        EXPECT_EQ(ValidateEventFile(eventFilePath()), c.valid);
+    }
+}
+
+TEST_F(EventFileTest, PathsThatCannotBeOpenedFailValidation) {
+    const QString folder = dataDir.path() + "/folder";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString paths[] = {"", dataDir.path() + "/missing.Ric", folder};
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(FileCanOpen(path));
+        EXPECT_FALSE(ValidateEventFile(path));
+    }
+}
+
+// ---- Failed loads -----------------------------------------------------------------------
+
+struct LoadFailureCase {
+    const char* label;
+    std::optional<QByteArray> content; // nullopt: no file at all
+    QString message;
+    QStringList linesKept;
+};
+
+TEST_F(EventFileTest, AFailedLoadKeepsTheCompleteRecordsReadBeforeIt) {
+    const QByteArray anna = Record(ChristmasEve, "Anna", "Compleanno");
+    const QString annaLine = MakeEventLine("Anna", "24/12/26", "Compleanno");
+    const LoadFailureCase cases[] = {
+        {"no file", std::nullopt, "File not found", {}},
+        {"a 30-byte file", Header().left(30), "Read beyond end of file", {}},
+        {"an empty file", QByteArray(), "Read beyond end of file", {}},
+        {"header and a half", Header() + anna.left(26), "Read beyond end of file", {}},
+        {"one and a half records",
+         Header() + anna + anna.left(26),
+         "Read beyond end of file",
+         {annaLine}},
+        {"one byte short", Header() + anna + anna.left(51), "Read beyond end of file", {annaLine}},
+    };
+    for (const LoadFailureCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(eventFilePath());
+        if (c.content)
+            writeEventFile(*c.content);
+        events().replaceAll({"a line from before"});
+        EXPECT_EQ(InOutErrorOf([&] { LoadEventList(state()); }), c.message);
+        EXPECT_EQ(events().lines(), c.linesKept);
+    }
+}
+
+TEST_F(EventFileTest, AnEventFileThatIsAFolderCannotBeAccessed) {
+    ASSERT_TRUE(QDir().mkdir(eventFilePath()));
+    EXPECT_EQ(InOutErrorOf([&] { LoadEventList(state()); }), "File access denied");
+}
+
+TEST_F(EventFileTest, ARecordWithADateOutsideTheCalendarStopsTheLoadAfterTheRecordsBefore) {
+    writeEventFile(Header() + Record(ChristmasEve, "Anna", "Compleanno") +
+                   Record(1e12, "Bruno", "Compleanno"));
+    EXPECT_THROW(LoadEventList(state()), platform::ConvertError);
+    EXPECT_EQ(events().lines(), QStringList({MakeEventLine("Anna", "24/12/26", "Compleanno")}));
+}
+
+// ---- Sorting ----------------------------------------------------------------------------
+
+TEST_F(EventFileTest, WithSortingOnAnUnorderedFileLoadsSortedAndSavesBackSorted) {
+    writeEventFile(Header() + Record(ChristmasEve, "carla", "Compleanno") +
+                   Record(ChristmasEve, "Bruno", "Onomastico") +
+                   Record(ChristmasEve, "anna", "Ricordarsi") +
+                   Record(ChristmasEve, "Alberto", "Compleanno"));
+    events().setSorted(true);
+    LoadEventList(state());
+    QStringList names;
+    for (const QString& line : events().lines())
+        names << TrimText(NameColumn(line));
+    EXPECT_EQ(names, QStringList({"Alberto", "anna", "Bruno", "carla"}));
+
+    SaveEventList(state());
+    const QByteArray content = readEventFile();
+    ASSERT_EQ(content.size(), 5 * 52);
+    const char* const savedOrder[] = {"Alberto", "anna", "Bruno", "carla"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(savedOrder[i]);
+        const QByteArray name = QByteArray(savedOrder[i]).leftJustified(30, ' ');
+        EXPECT_EQ(content.mid(52 * (i + 1) + 8, 31), '\x1E' + name);
+    }
+}
+
+// ---- Failed saves -----------------------------------------------------------------------
+
+// Lowers the largest file this process may write, so that writes fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(EventFileTest, ALineWithABadDateLeavesTheOldFileAsItWas) {
+    const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");
+    writeEventFile(old);
+    events().add(MakeEventLine("Bruno", "24/12/26", "Compleanno"));
+    events().add(MakeEventLine("Carla", "31/04/26", "Compleanno"));
+    try {
+        SaveEventList(state());
+        FAIL() << "no error";
+    } catch (const platform::ConvertError& error) {
+        EXPECT_EQ(error.message(), "'31/04/26' is not a valid date");
+    }
+    EXPECT_EQ(readEventFile(), old);
+    EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric"}));
+}
+
+TEST_F(EventFileTest, AFullDiskLeavesTheOldFileAsItWasAndNoTemporaryFile) {
+    const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");
+    writeEventFile(old);
+    for (const char* name : {"Bruno", "Carla", "Dario", "Elena"})
+        events().add(MakeEventLine(name, "24/12/26", "Compleanno"));
+    std::optional<QString> message;
+    {
+        const FileSizeLimit limit(100);
+        message = InOutErrorOf([&] { SaveEventList(state()); });
+    }
+    EXPECT_EQ(message, "Disk full");
+    EXPECT_EQ(readEventFile(), old);
+    EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric"}));
+}
+
+TEST_F(EventFileTest, AMissingDataFolderFailsTheSaveWithoutCreatingAnything) {
+    const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");
+    writeEventFile(old);
+    state().DataDir = dataDir.path() + "/missing/";
+    events().add(MakeEventLine("Bruno", "24/12/26", "Compleanno"));
+    EXPECT_EQ(InOutErrorOf([&] { SaveEventList(state()); }), "File not found");
+    EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric"}));
+    EXPECT_EQ(readEventFile(), old);
+}
+
+TEST_F(EventFileTest, SavingKeepsThePermissionBitsOfTheOldFile) {
+    writeEventFile(Header());
+    ASSERT_EQ(::chmod(QFile::encodeName(eventFilePath()).constData(), 0640), 0);
+    events().add(MakeEventLine("Anna", "24/12/26", "Compleanno"));
+    SaveEventList(state());
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(eventFilePath()).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(readEventFile().size(), 2 * 52);
+}
+
+// ---- Save then load ---------------------------------------------------------------------
+
+// Texts of characters the file can hold, blanks inside and around them included.
+QString RandomText(QRandomGenerator& random, int maxLength) {
+    static const QString alphabet = QStringLiteral("abcXYZ 019'-.àèéìòùÀÈ€œŒšŸ‰“”\t");
+    const int length = random.bounded(maxLength + 1);
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += alphabet[random.bounded(static_cast<int>(alphabet.size()))];
+    return text;
+}
+
+TEST_F(EventFileTest, SavingAndLoadingGivesTheSameLines) {
+    QRandomGenerator random(20261216);
+    const platform::FormatSettings& settings = state().services.formats.current();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        QStringList lines;
+        const int count = random.bounded(8);
+        for (int i = 0; i < count; ++i) {
+            // Two-digit years read back in the century of the clock's year, 2026.
+            const double date = EncodeDate(2000, 1, 1) + random.bounded(36524);
+            lines << MakeEventLine(RandomText(random, 34), EventDateText(date, settings),
+                                   RandomText(random, 14));
+        }
+        events().replaceAll(lines);
+        SaveEventList(state());
+        ASSERT_EQ(readEventFile().size(), 52 * (count + 1));
+        events().clear();
+        LoadEventList(state());
+        EXPECT_EQ(events().lines(), lines);
+    }
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "info/UInfo.h"
 #include "murphy/UQuelbin3Murphy.h"
 #include "platform/DesktopServices.h"
+#include "platform/ErrorHandler.h"
 #include "settings/UQuelbin3Setup.h"
 
 namespace {
@@ -35,5 +36,11 @@ void Program::create() {
 }
 
 void Program::show() {
-    state_.QelTimer->show();
+    TQelTimer* main = state_.QelTimer;
+    main->show();
+    // Queued, so that the start-up routine and the modal windows it opens run inside the event
+    // loop, with the main window already on screen.
+    QMetaObject::invokeMethod(
+        main, [this, main] { state_.services.errors.run([main] { main->FormShow(); }); },
+        Qt::QueuedConnection);
 }

@@ -15,7 +15,8 @@ public:
     // Sets the application title, creates the windows in their order and fills the alarm
     // field; the main window is not shown yet.
     void create();
-    // Shows the main window; the caller then runs the event loop.
+    // Shows the main window and queues its start-up routine, which runs once the caller has
+    // started the event loop.
     void show();
 
     AppState& state() { return state_; }

@@ -22,6 +22,8 @@ public:
 
     // Handlers, public so that the entry point and the other windows can call them.
     void FormCreate();
+    // The start-up routine: runs once, when the program first shows this window.
+    void FormShow();
     void Timer1Timer();
     void mySetTime();
     void TimeFieldClick();
@@ -56,6 +58,13 @@ private:
     bool isMenuShortcut(const QKeyEvent& key) const;
     QString formatNow(const QString& pattern) const;
     bool alarmDueUpTo(const QDateTime& now, const QString& target);
+    void askForDataDirectory();
+    void readDaysBefore();
+    void checkEventsAtStart();
+    void checkEventsAfterFailedStartCheck();
+    QString readSetting(const QString& key) const;
+    void writeSetting(const QString& key, const QString& value);
+    QString todayText() const;
 
     AppState& state_;
     bool placed_ = false;

@@ -1,13 +1,247 @@
 #include "settings/UQuelbin3Setup.h"
 
 #include "app/AppState.h"
+#include "clock/SecondTimer.h"
+#include "clock/UQuelbin3.h"
+#include "events/EventFile.h"
+#include "events/ReminderCheck.h"
+#include "events/UQuelbin3Eventi.h"
+#include "platform/Accessibility.h"
+#include "platform/Clock.h"
+#include "platform/ErrorHandler.h"
 #include "platform/MediaPlayer.h"
+#include "platform/RegionalSettings.h"
+#include "platform/TextConversions.h"
 #include "platform/WindowLook.h"
+#include "settings/DirectoryLists.h"
+#include "settings/SpinEdit.h"
+#include "util/UUtil.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SettingsFile = QStringLiteral("Quelbin.Ini");
+const QString SetupSection = QStringLiteral("setup");
+const QString InfoSection = QStringLiteral("Informazioni");
+const QString ProgramRelease = QStringLiteral("Quelbin 2.37.0");
+
+constexpr int MinDaysBefore = 4;
+constexpr int MaxDaysBefore = 9;
+
+QFont ItalicFont(QFont font) {
+    font.setItalic(true);
+    return font;
+}
+
+} // namespace
 
 TSetup::TSetup(AppState& state) : state_(state) {
     setObjectName(QStringLiteral("Setup"));
     setWindowTitle(QStringLiteral("Setup"));
+    buildControls();
     platform::SetFixedWindow(this, QSize(376, 276), platform::TitleButtons::None);
     MediaPlayer1 = new platform::MediaPlayer(state_.services.wavePlayer, this);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+    setTabOrderOfControls();
+    connectHandlers();
+    platform::ApplyAccessibleNames(this);
+}
+
+void TSetup::buildControls() {
+    auto* right = new QVBoxLayout;
+    right->setSpacing(4);
+
+    OkButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                               QStringLiteral("OK"), this);
+    OkButton->setObjectName(QStringLiteral("OkButton"));
+    OkButton->setDefault(true);
+    CancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                   QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+
+    dayBeforeSpinEdit = new SpinEdit(MinDaysBefore, MaxDaysBefore, QLocale().decimalPoint(), this);
+    dayBeforeSpinEdit->setObjectName(QStringLiteral("dayBeforeSpinEdit"));
+    dayBeforeSpinEdit->setToolTip(QStringLiteral("Giorni di anticipo con cui avvertire"));
+
+    right->addWidget(OkButton);
+    right->addWidget(CancelButton);
+    right->addWidget(dayBeforeSpinEdit, 0, Qt::AlignLeft);
+    right->addSpacing(6);
+
+    CheckBox1 = addCheckBox("CheckBox1", QStringLiteral("Visualizza Messaggi Errore"),
+                            QStringLiteral("Abilita / Disabilita Messaggi Errore"));
+    MurphyCheckBox = addCheckBox("MurphyCheckBox", QStringLiteral("Murphy alla partenza"),
+                                 QStringLiteral("Visualizza i messagi di Murphy automaticamente"));
+    StartCheckBox = addCheckBox(
+        "StartCheckBox", QStringLiteral("Check Eventi Sempre"),
+        QStringLiteral("Controlla gli eventi ad ogni esecuzione o solo una volta al giorno"));
+    MinimizeCheckBox = addCheckBox("MinimizeCheckBox", QStringLiteral("Minimizza automaticamente"),
+                                   QStringLiteral("Minimizza l'applicazione automaticamente"));
+    cbSorted = addCheckBox("cbSorted", QStringLiteral("Ordina eventi"), QString());
+    for (QCheckBox* box : {CheckBox1, MurphyCheckBox, StartCheckBox, MinimizeCheckBox, cbSorted})
+        right->addWidget(box);
+    right->addStretch();
+
+    auto* columns = new QHBoxLayout(this);
+    columns->setContentsMargins(8, 8, 8, 8);
+    columns->addWidget(buildFolderGroup(), 1);
+    columns->addLayout(right);
+}
+
+QWidget* TSetup::buildFolderGroup() {
+    GroupBox1 = new QGroupBox(QStringLiteral("Directory File ausiliari"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    DriveComboBox1 = new DriveComboBox(GroupBox1);
+    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+    DirectoryListBox1 = new DirectoryListBox(GroupBox1);
+    DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
+    DriveComboBox1->showVolumeOf(DirectoryListBox1->directory());
+
+    auto* column = new QVBoxLayout(GroupBox1);
+    column->addWidget(DriveComboBox1);
+    column->addWidget(DirectoryListBox1, 1);
+    return GroupBox1;
+}
+
+QCheckBox* TSetup::addCheckBox(const char* name, const QString& caption, const QString& hint) {
+    auto* box = new QCheckBox(caption, this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setToolTip(hint);
+    box->setFont(ItalicFont(box->font()));
+    return box;
+}
+
+void TSetup::setTabOrderOfControls() {
+    const QList<QWidget*> order = {
+        CheckBox1,         DriveComboBox1, DirectoryListBox1, OkButton,         CancelButton,
+        dayBeforeSpinEdit, MurphyCheckBox, StartCheckBox,     MinimizeCheckBox, cbSorted};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void TSetup::connectHandlers() {
+    platform::ErrorHandler& errors = state_.services.errors;
+    connect(OkButton, &QPushButton::clicked, this, errors.guarded([this] { okPressed(); }));
+    connect(CancelButton, &QPushButton::clicked, this,
+            errors.guarded([this] { CancelButtonClick(); }));
+    connect(cbSorted, &QCheckBox::toggled, this, errors.guarded([this] { cbSortedClick(); }));
+    connect(DriveComboBox1, &DriveComboBox::volumeChosen, this, [this](const QString& root) {
+        state_.services.errors.run([this, &root] { DirectoryListBox1->setDirectory(root); });
+    });
+    connect(DirectoryListBox1, &DirectoryListBox::directoryChanged, this,
+            [this](const QString& folder) {
+                state_.services.errors.run(
+                    [this, &folder] { DriveComboBox1->showVolumeOf(folder); });
+            });
+    if (state_.QelTimer && state_.QelTimer->Setup1)
+        connect(state_.QelTimer->Setup1, &QAction::triggered, this,
+                errors.guarded([this] { Setup1Click(); }));
+}
+
+void TSetup::Setup1Click() {
+    CheckBox1->setChecked(state_.ShowMessages);
+    // A data directory that has gone since it was stored leaves the list where it is.
+    DirectoryListBox1->setDirectory(state_.DataDir);
+    // Set as text, past the range check, so the value in force shows as it is.
+    dayBeforeSpinEdit->setText(QString::number(
+        state_.DaysBefore != 0 ? int{state_.DaysBefore} : dayBeforeSpinEdit->minimum()));
+    CancelButton->show();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TSetup::writeSetting(const QString& key, const QString& value) {
+    WriteSetting(state_.services.profile, SettingsFile, key, SetupSection, value);
+}
+
+QString TSetup::todayText() const {
+    return platform::FormatDateTime(QStringLiteral("ddddd"),
+                                    platform::ToDateValue(state_.services.clock.now()),
+                                    state_.services.formats.current());
+}
+
+void TSetup::OkButtonClick() {
+    const QString dir = DirectoryListBox1->directory() + QLatin1Char('/');
+    writeSetting(QStringLiteral("path"), dir);
+    state_.DataDir = dir;
+    writeSetting(QStringLiteral("messages"), BoolText(CheckBox1->isChecked()));
+    state_.ShowMessages = CheckBox1->isChecked();
+    writeSetting(QStringLiteral("startMurphy"), BoolText(MurphyCheckBox->isChecked()));
+    writeSetting(QStringLiteral("minimize"), BoolText(MinimizeCheckBox->isChecked()));
+    writeSetting(QStringLiteral("sorted"), BoolText(cbSorted->isChecked()));
+    if (StartCheckBox->isChecked()) {
+        writeSetting(QStringLiteral("lastDay"), QString());
+        writeSetting(QStringLiteral("checkDay"), BoolText(true));
+    } else {
+        writeSetting(QStringLiteral("lastDay"), todayText());
+        writeSetting(QStringLiteral("checkDay"), BoolText(false));
+    }
+    // Only the low 8 bits are kept, as the settings store keeps the lead.
+    state_.DaysBefore = static_cast<quint8>(platform::StrToInt(dayBeforeSpinEdit->text()));
+    writeSetting(QStringLiteral("dayBefore"), dayBeforeSpinEdit->text());
+
+    if (ValidateEventFile(state_.DataDir + QLatin1String(EventFileName)))
+        LoadEventList(state_);
+    CheckEvents(state_);
+    WriteSetting(state_.services.profile, SettingsFile, QStringLiteral("Autore"), InfoSection,
+                 MakerText());
+    WriteSetting(state_.services.profile, SettingsFile, QStringLiteral("Programma"), InfoSection,
+                 ProgramRelease);
+    SaveEventList(state_);
+
+    state_.QelTimer->Timer1->setEnabled(true);
+    CancelButton->hide();
+    hide();
+}
+
+void TSetup::okPressed() {
+    if (!modalForStartup_) {
+        OkButtonClick();
+        return;
+    }
+    // At start-up OK ends the modal showing whether or not its work succeeded, after the
+    // error box; start-up then goes on with what was stored.
+    state_.services.errors.run([this] { OkButtonClick(); });
+    done(QDialog::Accepted);
+}
+
+void TSetup::CancelButtonClick() {
+    state_.QelTimer->Timer1->setEnabled(true);
+    hide();
+}
+
+void TSetup::cbSortedClick() {
+    state_.Eventi->events().setSorted(cbSorted->isChecked());
+}
+
+void TSetup::reject() {
+    if (!CancelButton->isHidden())
+        state_.services.errors.run([this] { CancelButtonClick(); });
+}
+
+int TSetup::ShowModalForStartup() {
+    CancelButton->hide();
+    modalForStartup_ = true;
+    struct LeaveModal {
+        bool& flag;
+        ~LeaveModal() { flag = false; }
+    } leaveModal{modalForStartup_};
+    return exec();
+}
+
+void TSetup::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        platform::CenterOnScreen(this);
+        placed_ = true;
+    }
+    QDialog::showEvent(event);
 }

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using platform::DialogKind;
 
@@ -257,17 +258,26 @@ TEST_F(ClockWindow, ClickIntoTheFieldSelectsTheWholeTime) {
 
 TEST_F(ClockWindow, MenuShortcutsWinOverTheFieldsOwnKeys) {
     window().show();
-    window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    window().TimeField->setFocus();
     const std::vector<std::pair<QAction*, Qt::Key>> items = {{window().Eventi1, Qt::Key_E},
                                                              {window().MurphyMenu, Qt::Key_M},
                                                              {window().Setup1, Qt::Key_S}};
     for (const auto& [item, key] : items) {
         SCOPED_TRACE(item->objectName().toStdString());
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        window().TimeField->setFocus();
         QSignalSpy triggered(item, &QAction::triggered);
+        // The Murphy window opens modally: close it once its loop runs.
+        QTimer::singleShot(0, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
         QTest::keyClick(window().TimeField, key, Qt::ControlModifier);
         EXPECT_EQ(triggered.count(), 1);
+        for (QWidget* opened : QApplication::topLevelWidgets()) {
+            if (opened != &window())
+                opened->hide();
+        }
     }
     window().hide();
 }

@@ -32,8 +32,11 @@ def wait_for(predicate, timeout=10.0, interval=0.1, what="condition"):
 class QuelbinProcess:
     """One run of the program with a home folder of its own."""
 
-    def __init__(self, binary, faketime=None, extra_env=None):
-        self.home = tempfile.mkdtemp(prefix="quelbin-home-")
+    def __init__(self, binary, home=None, faketime=None, extra_env=None):
+        """Starts the program in home (its working directory too); a home given by the caller
+        is left in place at the end, a fresh one is removed."""
+        self.owns_home = home is None
+        self.home = home or make_home()
         env = dict(os.environ)
         env.update({
             "HOME": self.home,
@@ -83,6 +86,56 @@ class QuelbinProcess:
                  what="focus in the field")
         pyatspi.Registry.generateKeyboardEvent(RETURN_KEYSYM, None, pyatspi.KEY_SYM)
 
+    def showing(self, name, role):
+        """The widget on screen with that name and role, or None."""
+        return pyatspi.findDescendant(
+            self.app, lambda a: a is not None and a.name == name and a.getRoleName() == role
+            and a.getState().contains(pyatspi.STATE_SHOWING))
+
+    def find_showing(self, name, role):
+        """Like find, among the widgets on screen only."""
+        return wait_for(lambda: self.showing(name, role), what=f"{role} named {name!r} on screen")
+
+    def showing_texts(self):
+        """The texts of every text widget on screen."""
+        return [self.text_of(widget) for widget in pyatspi.findAllDescendants(
+            self.app, lambda a: a is not None and a.getRoleName() == "text"
+            and a.getState().contains(pyatspi.STATE_SHOWING))]
+
+    def find_in(self, parent, name, role):
+        def search():
+            return pyatspi.findDescendant(
+                parent, lambda a: a is not None and a.name == name and a.getRoleName() == role)
+        return wait_for(search, what=f"{role} named {name!r}")
+
+    def alert_saying(self, text):
+        """The message box whose text is text."""
+        def search():
+            for alert in pyatspi.findAllDescendants(
+                    self.app, lambda a: a is not None and a.getRoleName() == "alert"):
+                if pyatspi.findDescendant(alert, lambda a: a is not None and a.name == text):
+                    return alert
+            return None
+        return wait_for(search, what=f"a message box saying {text!r}")
+
+    def press(self, button):
+        button.queryAction().doAction(0)
+
+    def answer_first_start(self):
+        """Goes through what a first start asks: the missing event file is acknowledged and
+        the setup dialog confirmed as it stands, with its folder list at the working
+        directory. Gives the setup dialog's window id."""
+        alert = self.alert_saying("File eventi mancante o errato.")
+        self.press(self.find_in(alert, "OK", "push button"))
+        setup = window_by_title("^Setup$")
+        self.press(self.find_showing("OK", "push button"))
+        wait_for(lambda: os.path.exists(os.path.join(self.home, "Quelbin.Ric")),
+                 what="the event file in the working directory")
+        return setup
+
+    def settings_path(self):
+        return os.path.join(self.home, ".config", "quelbin", "Quelbin.Ini")
+
     def close(self):
         if self.process.poll() is None:
             self.process.terminate()
@@ -91,7 +144,16 @@ class QuelbinProcess:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        shutil.rmtree(self.home, ignore_errors=True)
+        if self.owns_home:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+
+def make_home():
+    return tempfile.mkdtemp(prefix="quelbin-home-")
+
+
+# The main window's title while the clock runs: the time and the alarm field's text.
+RUNNING_TITLE = r"^Ora [0-9]{2}\.[0-9]{2}\.[0-9]{2} Qb "
 
 
 def window_by_title(pattern):

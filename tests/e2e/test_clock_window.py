@@ -1,12 +1,13 @@
 """The clock window of the real program, driven as a person would through its accessible
 names."""
 
+import re
 import sys
 import time
 import unittest
 
-from quelbin_e2e import (QuelbinProcess, binary_from_argv, hhnn, is_minimised, screenshot,
-                         wait_for, window_by_title, window_title)
+from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, binary_from_argv, hhnn, is_minimised,
+                         screenshot, wait_for, window_by_title, window_title)
 
 BINARY = None
 
@@ -15,14 +16,18 @@ class ClockWindow(unittest.TestCase):
     def setUp(self):
         self.quelbin = QuelbinProcess(BINARY)
         self.addCleanup(self.quelbin.close)
-        self.window = window_by_title("^Quelbin$")
+        self.quelbin.answer_first_start()
+        self.window = window_by_title(RUNNING_TITLE)
         self.alarm_field = self.quelbin.find("Orario Quelbin", "text")
 
-    def test_window_is_titled_quelbin_and_shows_the_current_minute(self):
-        self.assertEqual(window_title(self.window), "Quelbin")
+    def test_title_runs_with_the_time_and_the_alarm_shows_the_start_minute(self):
         before = hhnn(time.localtime(time.time() - 60))
         now = hhnn(time.localtime())
-        self.assertIn(self.quelbin.text_of(self.alarm_field), {before, now})
+        alarm = self.quelbin.text_of(self.alarm_field)
+        self.assertIn(alarm, {before, now})
+        first = window_title(self.window)
+        self.assertRegex(first, RUNNING_TITLE + re.escape(alarm) + "$")
+        wait_for(lambda: window_title(self.window) != first, what="the next second in the title")
         self.quelbin.find("Info", "push button")
         self.quelbin.find("Orario attuale", "text")
         screenshot(self.window, "main-window.png")
@@ -33,6 +38,8 @@ class ClockWindow(unittest.TestCase):
         wait_for(lambda: self.quelbin.text_of(self.alarm_field) == "19.00",
                  what="the alarm field to read 19.00")
         wait_for(lambda: is_minimised(self.window), what="the window to be minimised")
+        wait_for(lambda: window_title(self.window).endswith(" Qb 19.00"),
+                 what="the title to carry the alarm")
 
     def test_a_bad_time_gives_the_current_time_back(self):
         self.quelbin.set_text(self.alarm_field, "7:30")

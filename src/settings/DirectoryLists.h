@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QComboBox>
+#include <QTreeWidget>
+
+// The folder chooser of the setup dialog: a list of the mounted volumes above a folder tree.
+// The tree shows the path of its current folder from the root down, then the current
+// folder's subfolders; opening an entry (double click or Enter) makes it the current folder.
+// Both read the disk afresh whenever they change, so nothing here goes stale for long.
+
+class DirectoryListBox : public QTreeWidget {
+    Q_OBJECT
+public:
+    // Starts at the process's working directory.
+    explicit DirectoryListBox(QWidget* parent = nullptr);
+
+    // The current folder: an absolute path without a trailing "/" (but "/" for the root).
+    QString directory() const { return directory_; }
+    // Moves to path (relative paths count from the working directory). An empty path, or one
+    // that names no existing folder, leaves the list where it is and gives false.
+    bool setDirectory(const QString& path);
+
+    // The entries in order: the path from the root to the current folder, then its subfolders.
+    QStringList entryPaths() const;
+    // Opens an entry as the user would.
+    void openEntry(QTreeWidgetItem* item);
+
+signals:
+    void directoryChanged(const QString& directory);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void rebuild();
+
+    QString directory_;
+};
+
+class DriveComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DriveComboBox(QWidget* parent = nullptr);
+
+    // Reads the mounted volumes again, keeping the shown one when it is still there.
+    void refresh();
+    // The root path of each entry, in list order.
+    QStringList rootPaths() const;
+    QString rootPathAt(int index) const;
+    // Shows the volume that holds path, without raising the choice signal.
+    void showVolumeOf(const QString& path);
+
+signals:
+    // The user chose the volume with this root path.
+    void volumeChosen(const QString& rootPath);
+
+protected:
+    void showPopup() override;
+};

@@ -5,7 +5,7 @@ set -euo pipefail
 QUELBIN_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
     libsndfile1-dev libasound2-dev libasound2-plugins fonts-dejavu-core)
 QUELBIN_TEST_PACKAGES=(libgtest-dev libgmock-dev clang-format xvfb xauth xdotool x11-utils openbox
-    at-spi2-core python3-pyatspi dbus-x11 imagemagick sox faketime)
+    at-spi2-core python3-pyatspi dbus-x11 imagemagick sox faketime desktop-file-utils appstream)
 
 quelbin_install_missing() {
     local missing=()

@@ -32,11 +32,13 @@ def wait_for(predicate, timeout=10.0, interval=0.1, what="condition"):
 class QuelbinProcess:
     """One run of the program with a home folder of its own."""
 
-    def __init__(self, binary, home=None, faketime=None, extra_env=None):
-        """Starts the program in home (its working directory too); a home given by the caller
-        is left in place at the end, a fresh one is removed."""
+    def __init__(self, binary, home=None, cwd=None, faketime=None, extra_env=None):
+        """Starts the program with home as its home folder and cwd (home unless given) as its
+        working directory; a home given by the caller is left in place at the end, a fresh
+        one is removed."""
         self.owns_home = home is None
         self.home = home or make_home()
+        self.cwd = cwd or self.home
         env = dict(os.environ)
         env.update({
             "HOME": self.home,
@@ -51,7 +53,7 @@ class QuelbinProcess:
             command = ["faketime", "-f", faketime] + command
         self.log_path = os.path.join(self.home, "quelbin.log")
         with open(self.log_path, "wb") as log:
-            self.process = subprocess.Popen(command, env=env, cwd=self.home, stdout=log,
+            self.process = subprocess.Popen(command, env=env, cwd=self.cwd, stdout=log,
                                             stderr=subprocess.STDOUT)
         self.app = wait_for(self._find_app, what="quelbin on the accessibility bus")
 
@@ -129,7 +131,7 @@ class QuelbinProcess:
         self.press(self.find_in(alert, "OK", "push button"))
         setup = window_by_title("^Setup$")
         self.press(self.find_showing("OK", "push button"))
-        wait_for(lambda: os.path.exists(os.path.join(self.home, "Quelbin.Ric")),
+        wait_for(lambda: os.path.exists(os.path.join(self.cwd, "Quelbin.Ric")),
                  what="the event file in the working directory")
         return setup
 

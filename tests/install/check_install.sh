@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a desktop finds there: the
+# program, the desktop entry, the icons, the metainfo and the sample files, each valid.
+set -euo pipefail
+build_dir=${1:?usage: check_install.sh BUILD_DIR}
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+
+expected=(
+    bin/quelbin
+    share/applications/quelbin.desktop
+    share/metainfo/org.example.Quelbin.metainfo.xml
+    share/icons/hicolor/scalable/apps/quelbin.svg
+    share/quelbin/Murphy.Dat
+    share/quelbin/Quelbin.wav
+)
+for size in 16 22 24 32 48 64 128 256; do
+    expected+=("share/icons/hicolor/${size}x${size}/apps/quelbin.png")
+done
+status=0
+for file in "${expected[@]}"; do
+    if [ ! -s "$prefix/$file" ]; then
+        echo "missing after install: $file" >&2
+        status=1
+    fi
+done
+[ -x "$prefix/bin/quelbin" ] || { echo "bin/quelbin is not executable" >&2; status=1; }
+
+# Each PNG is as large as the folder it lies in says.
+for size in 16 22 24 32 48 64 128 256; do
+    png="$prefix/share/icons/hicolor/${size}x${size}/apps/quelbin.png"
+    [ -s "$png" ] || continue
+    actual=$(identify -format '%wx%h' "$png")
+    if [ "$actual" != "${size}x${size}" ]; then
+        echo "$png is $actual" >&2
+        status=1
+    fi
+done
+
+desktop-file-validate "$prefix/share/applications/quelbin.desktop" || status=1
+appstreamcli validate --no-net "$prefix/share/metainfo/org.example.Quelbin.metainfo.xml" || status=1
+exit $status

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 #include "clock/UQuelbin3.h"
 #include "platform/Clock.h"
+#include "platform/EndRequests.h"
 #include "platform/ErrorHandler.h"
 #include "platform/GuardedApplication.h"
 #include "platform/ProfileService.h"
@@ -47,7 +48,14 @@ int main(int argc, char** argv) {
 
     Program program(Services{desktop, clock, formats, *wavePlayer, profile, errors});
     program.create();
-    desktop.setMainWindow(program.state().QelTimer);
+    TQelTimer* mainWindow = program.state().QelTimer;
+    desktop.setMainWindow(mainWindow);
+
+    // A logout or shutdown ends the program as its own Quit does.
+    platform::EndRequests endRequests;
+    QObject::connect(&endRequests, &platform::EndRequests::endRequested, mainWindow,
+                     errors.guarded([mainWindow] { mainWindow->close(); }));
+
     program.show();
     return app.exec();
 }

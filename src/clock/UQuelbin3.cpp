@@ -2,6 +2,8 @@
 
 #include "app/AppState.h"
 #include "clock/SecondTimer.h"
+#include "events/UQuelbin3Eventi.h"
+#include "info/UInfo.h"
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
@@ -16,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -80,6 +83,8 @@ void TQelTimer::buildControls() {
     InfoButton->setObjectName(QStringLiteral("InfoButton"));
     InfoButton->setToolTip(QStringLiteral("Informazioni sull'autore"));
     InfoButton->setCursor(Qt::WhatsThisCursor);
+    connect(InfoButton, &QPushButton::clicked, this,
+            state_.services.errors.guarded([this] { InfoButtonClick(); }));
 
     TimeField = new QLineEdit(client);
     TimeField->setObjectName(QStringLiteral("TimeField"));
@@ -113,6 +118,8 @@ void TQelTimer::buildMenu() {
     Prova1 = QuelbinMenu->addMenu(QStringLiteral("Menu Quelbin"));
     Prova1->setObjectName(QStringLiteral("Prova1"));
     Info1 = addMenuItem("Info1", QStringLiteral("Info"), QKeySequence());
+    connect(Info1, &QAction::triggered, this,
+            state_.services.errors.guarded([this] { Info1Click(); }));
     Eventi1 =
         addMenuItem("Eventi1", QStringLiteral("Eventi"), QKeySequence(QStringLiteral("Ctrl+E")));
     MurphyMenu =
@@ -242,6 +249,28 @@ void TQelTimer::PlayAlarmSound() {
     }
 }
 
+void TQelTimer::InfoButtonClick() {
+    state_.infoForm->ShowInfo();
+}
+
+void TQelTimer::Info1Click() {
+    state_.infoForm->ShowInfo();
+}
+
+void TQelTimer::FormActivate() {
+    TinfoForm& info = *state_.infoForm;
+    info.Image2->hide();
+    info.Image1->show();
+    info.hide();
+    state_.services.formats.current().timeSeparator = QLatin1Char('.');
+    TimeTime->setText(formatNow(QStringLiteral("hh:nn:ss")));
+    InfoButton->setFocus();
+    if (IsTrueText(readSetting(QStringLiteral("minimize")))) {
+        state_.Setup->MinimizeCheckBox->setChecked(true);
+        state_.services.desktop.minimizeApplication();
+    }
+}
+
 bool TQelTimer::isMenuShortcut(const QKeyEvent& key) const {
     const QKeySequence pressed(key.keyCombination());
     for (const QAction* item : Prova1->actions()) {
@@ -283,6 +312,23 @@ bool TQelTimer::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+bool TQelTimer::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        if (anotherWindowWasActive_)
+            state_.services.errors.run([this] { FormActivate(); });
+        break;
+    case QEvent::WindowDeactivate:
+        // By now the application's active window is the one taking over, or none when the
+        // user went to another application or the program went to the task bar.
+        anotherWindowWasActive_ = QApplication::activeWindow() != nullptr;
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}
+
 void TQelTimer::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!placed_) {
@@ -292,6 +338,14 @@ void TQelTimer::showEvent(QShowEvent* event) {
 }
 
 void TQelTimer::closeEvent(QCloseEvent* event) {
+    // The events window writes the event file only as it closes: ending the program with it
+    // open would lose every change made there. When that write fails, its error box has
+    // said why and the program stays, so the events can still be saved.
+    TEventi* events = state_.Eventi;
+    if (events && events->isVisible() && !events->close()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }

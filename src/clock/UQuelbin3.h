@@ -30,6 +30,11 @@ public:
     void TimeFieldKeyPress(QChar& key);
     void Quit1Click();
     void PlayAlarmSound();
+    void InfoButtonClick();
+    void Info1Click();
+    // Runs whenever this window takes over from another window of the program, and at its
+    // first activation.
+    void FormActivate();
 
     QLabel* OraLabel = nullptr;
     QLabel* TimeLabel = nullptr;
@@ -46,6 +51,7 @@ public:
     QAction* Quit1 = nullptr;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -71,4 +77,10 @@ private:
     // The last wall-clock second (seconds since the epoch) compared with the alarm, so that
     // a late tick still checks the seconds it missed and no second rings twice.
     std::optional<qint64> lastCheckedSecond_;
+    // Whether another window of the program took over when this one last lost the
+    // activation (true before the first activation). Coming back from another application
+    // or from the task bar changes no window of the program, so it runs no FormActivate:
+    // with the setting minimize on, a restored program would otherwise go straight back to
+    // the task bar.
+    bool anotherWindowWasActive_ = true;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Release.h"
 #include "platform/DateValue.h"
 
 #include <QString>
@@ -11,7 +12,7 @@ struct AppState;
 // and closes it again; nothing holds it open in between.
 
 inline constexpr char EventFileName[] = "Quelbin.Ric";
-inline constexpr char EventFileVersion[] = "Quelbin 2.37.0";
+inline constexpr const char* EventFileVersion = ProgramRelease;
 // The fixed date of every header, written by SaveEventList and required by ValidateEventFile.
 inline const platform::DateValue Stamp = platform::EncodeDate(1999, 5, 17);
 

@@ -1,22 +1,305 @@
 #include "events/UQuelbin3Eventi.h"
 
+#include "app/AppState.h"
+#include "app/Release.h"
+#include "clock/UQuelbin3.h"
+#include "events/EventFile.h"
+#include "events/EventLayouts.h"
+#include "events/MaskedDateEdit.h"
+#include "events/RadioGroup.h"
+#include "events/ReminderCheck.h"
+#include "events/UQuelbin3Input.h"
+#include "platform/Accessibility.h"
+#include "platform/DesktopServices.h"
+#include "platform/ErrorHandler.h"
 #include "platform/WindowLook.h"
+#include "util/UUtil.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
-QListWidget* createListBox(QWidget* parent) {
-    auto* box = new QListWidget(parent);
-    box->setObjectName(QStringLiteral("ListaBoxNomi"));
-    return box;
+const QString SettingsFile = QStringLiteral("Quelbin.Ini");
+const QString InfoSection = QStringLiteral("Informazioni");
+
+constexpr char ListFontFamily[] = "Courier";
+constexpr int ListFontPixels = 13;
+constexpr int RowHeight = 13;
+constexpr char ButtonFontFamily[] = "Times New Roman";
+constexpr int ButtonFontPixels = 16;
+
+const QColor Black(0, 0, 0);
+const QColor Teal(0, 128, 128);
+const QColor Navy(0, 0, 128);
+const QColor Red(255, 0, 0);
+
+// Rows 13 pixels apart, so that many events show at once, yet never lower than the font needs.
+class FixedRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(RowHeight, option.fontMetrics.height()));
+        return size;
+    }
+};
+
+// Not every style draws every stock picture; the second is one that they all have.
+QIcon StockPicture(const QStyle& style, QStyle::StandardPixmap wanted,
+                   QStyle::StandardPixmap fallback) {
+    const QIcon picture = style.standardIcon(wanted);
+    return picture.isNull() ? style.standardIcon(fallback) : picture;
+}
+
+// The columns of the event lines only line up in a fixed-pitch font: Courier where the
+// system has it, else the system's own fixed font.
+QFont ListFont() {
+    const QString courier = QLatin1String(ListFontFamily);
+    QFont font = QFontDatabase::families().contains(courier, Qt::CaseInsensitive)
+                     ? QFont(courier)
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPixelSize(ListFontPixels);
+    return font;
+}
+
+// The radio item chosen for a type text: the last item whose caption contains the text,
+// letter case counting; none matching, or an empty text, leaves the first item.
+int TypeItemFor(const QString& type, const QStringList& captions) {
+    int chosen = 0;
+    if (type.isEmpty())
+        return chosen;
+    for (int index = 0; index < captions.size(); ++index) {
+        if (captions[index].contains(type, Qt::CaseSensitive))
+            chosen = index;
+    }
+    return chosen;
 }
 
 } // namespace
 
 TEventi::TEventi(AppState& state)
-    : ListaBoxNomi(createListBox(this)), state_(state), events_(*ListaBoxNomi) {
+    : ListaBoxNomi(new QListWidget(this)), state_(state), events_(*ListaBoxNomi) {
     setObjectName(QStringLiteral("Eventi"));
     setWindowTitle(QStringLiteral("Gestione Eventi"));
+    buildControls();
     platform::SetFixedWindow(this, QSize(614, 336), platform::TitleButtons::Close);
+    connectHandlers();
+    platform::ApplyAccessibleNames(this);
+}
+
+void TEventi::buildControls() {
+    auto* buttons = new QVBoxLayout;
+    Inserisci = addButton("Inserisci", QStringLiteral("&Inserisci"), Teal);
+    Inserisci->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    Inserisci->setDefault(true);
+    Modifica = addButton("Modifica", QStringLiteral("&Modifica"), Navy);
+    Modifica->setIcon(
+        StockPicture(*style(), QStyle::SP_DialogYesToAllButton, QStyle::SP_DialogApplyButton));
+    Cancella = addButton("Cancella", QStringLiteral("Cancella"), Red);
+    Cancella->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    Esci = addButton("Esci", QStringLiteral("&Esci"), Black);
+    Esci->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    chkEvents = addButton("chkEvents", QStringLiteral("Controlla Eventi"), Black);
+    for (QPushButton* button : {Inserisci, Modifica, Cancella, Esci, chkEvents})
+        buttons->addWidget(button);
+    buttons->addStretch();
+
+    auto* columns = new QHBoxLayout(this);
+    columns->addWidget(buildListGroup(), 1);
+    columns->addLayout(buttons);
+
+    const QList<QWidget*> order = {ListaBoxNomi, Inserisci, Modifica, Cancella, Esci, chkEvents};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+QWidget* TEventi::buildListGroup() {
+    GroupBox1 = new QGroupBox(QStringLiteral("Eventi"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    ListaBoxNomi->setParent(GroupBox1);
+    ListaBoxNomi->setObjectName(QStringLiteral("ListaBoxNomi"));
+    ListaBoxNomi->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListaBoxNomi->setFont(ListFont());
+    ListaBoxNomi->setItemDelegate(new FixedRowDelegate(ListaBoxNomi));
+    ListaBoxNomi->setUniformItemSizes(true);
+    QPalette palette = ListaBoxNomi->palette();
+    palette.setColor(QPalette::Text, Black);
+    ListaBoxNomi->setPalette(palette);
+    auto* frame = new QVBoxLayout(GroupBox1);
+    frame->addWidget(ListaBoxNomi);
+    return GroupBox1;
+}
+
+QPushButton* TEventi::addButton(const char* name, const QString& caption, const QColor& colour) {
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(QLatin1String(name));
+    QFont font{QLatin1String(ButtonFontFamily)};
+    font.setPixelSize(ButtonFontPixels);
+    button->setFont(font);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, colour);
+    button->setPalette(palette);
+    return button;
+}
+
+void TEventi::connectHandlers() {
+    platform::ErrorHandler& errors = state_.services.errors;
+    connect(Inserisci, &QPushButton::clicked, this, errors.guarded([this] { InserisciItem(); }));
+    connect(Modifica, &QPushButton::clicked, this, errors.guarded([this] { ModificaClick(); }));
+    connect(Cancella, &QPushButton::clicked, this, errors.guarded([this] { CancellaClick(); }));
+    connect(Esci, &QPushButton::clicked, this, errors.guarded([this] { EsciClick(); }));
+    connect(chkEvents, &QPushButton::clicked, this, errors.guarded([this] { chkEventsClick(); }));
+    connect(ListaBoxNomi, &QListWidget::currentRowChanged, this, [this](int row) {
+        state_.services.errors.run([this, row] { rowBecameCurrent(row); });
+    });
+    // A click on the row that is current already changes no row, yet counts as choosing it.
+    connect(ListaBoxNomi, &QListWidget::itemClicked, this,
+            errors.guarded([this] { ListaBoxNomiClick(); }));
+    if (state_.QelTimer && state_.QelTimer->Eventi1)
+        connect(state_.QelTimer->Eventi1, &QAction::triggered, this,
+                errors.guarded([this] { Eventi1Click(); }));
+}
+
+void TEventi::rowBecameCurrent(int row) {
+    // The program clearing the selection chooses nothing.
+    if (row < 0)
+        return;
+    // The list makes its first row current, unmarked, when Tab first brings the focus in; the
+    // row the buttons work on is always shown marked.
+    if (QListWidgetItem* item = ListaBoxNomi->item(row); item && !item->isSelected())
+        item->setSelected(true);
+    ListaBoxNomiClick();
+}
+
+void TEventi::setAllButtonsEnabled(bool enabled) {
+    for (QPushButton* button : {Inserisci, Modifica, Cancella, Esci, chkEvents})
+        button->setEnabled(enabled);
+}
+
+void TEventi::setRowButtonsEnabled(bool enabled) {
+    Cancella->setEnabled(enabled);
+    Modifica->setEnabled(enabled);
+}
+
+void TEventi::EnableEventButtons() {
+    Inserisci->setEnabled(true);
+    Esci->setEnabled(true);
+    chkEvents->setEnabled(true);
+}
+
+void TEventi::Eventi1Click() {
+    show();
+    raise();
+    activateWindow();
+    EnableEventButtons();
+    setRowButtonsEnabled(false);
+}
+
+void TEventi::InserisciItem() {
+    setAllButtonsEnabled(false);
+    events_.setSelectedIndex(-1);
+    state_.EditIndex = -1;
+    TInputForm& editor = *state_.InputForm;
+    editor.inputName->setText(QString());
+    editor.dateInput->setText(MaskedDateEdit::EmptyText);
+    editor.show();
+    editor.raise();
+    editor.activateWindow();
+    editor.inputName->setFocus(Qt::OtherFocusReason);
+}
+
+void TEventi::ModificaClick() {
+    TInputForm& editor = *state_.InputForm;
+    const int row = events_.selectedIndex();
+    // The list can lose its selection while the button is on (the setup dialog reloads it),
+    // and a new event may be open in the editor: a second showing would mix the two.
+    if (row < 0 || editor.isVisible())
+        return;
+    setAllButtonsEnabled(false);
+    const QString line = events_.line(row);
+    state_.EditIndex = row;
+    editor.inputName->setText(TrimText(NameColumn(line)));
+    editor.dateInput->setText(DateColumn(line));
+    const int countBefore = events_.count();
+    editor.TipoEvento->setItemIndex(
+        TypeItemFor(TrimText(TypeColumn(line)), editor.TipoEvento->items()));
+    editor.inputName->setFocus(Qt::OtherFocusReason);
+    editor.exec();
+    events_.setSelectedIndex(-1);
+    // OK put the changed line at the old one's index, one place above the old line.
+    if (events_.count() > countBefore)
+        events_.remove(state_.EditIndex + 1);
+}
+
+void TEventi::CancellaClick() {
+    const platform::DialogButton answer = state_.services.desktop.messageDialog(
+        platform::DialogKind::Warning, QStringLiteral("Vuoi cancellare questo evento ?"),
+        {platform::DialogButton::Yes, platform::DialogButton::No}, platform::DialogButton::Yes);
+    const int row = events_.selectedIndex();
+    if (answer == platform::DialogButton::Yes && row >= 0)
+        events_.remove(row);
+    events_.setSelectedIndex(-1);
+    setRowButtonsEnabled(false);
+}
+
+void TEventi::ListaBoxNomiClick() {
+    setRowButtonsEnabled(true);
+}
+
+void TEventi::chkEventsClick() {
+    CheckEvents(state_);
+}
+
+void TEventi::EsciClick() {
+    close();
+}
+
+void TEventi::FormClose() {
+    WriteSetting(state_.services.profile, SettingsFile, QStringLiteral("Autore"), InfoSection,
+                 MakerText());
+    WriteSetting(state_.services.profile, SettingsFile, QStringLiteral("Programma"), InfoSection,
+                 QLatin1String(ProgramRelease));
+    SaveEventList(state_);
+    events_.setSelectedIndex(-1);
+}
+
+void TEventi::reject() {
+    if (Cancella->isEnabled())
+        Cancella->click();
+}
+
+void TEventi::closeEvent(QCloseEvent* event) {
+    // A failure to write leaves the window open, its events still there to be saved again.
+    bool written = false;
+    state_.services.errors.run([this, &written] {
+        FormClose();
+        written = true;
+    });
+    if (written)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TEventi::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        platform::CenterOnScreen(this);
+        placed_ = true;
+    }
+    QDialog::showEvent(event);
 }

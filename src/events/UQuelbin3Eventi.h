@@ -4,20 +4,64 @@
 
 #include <QDialog>
 
+class QGroupBox;
 class QListWidget;
+class QPushButton;
 struct AppState;
 
-// The window that lists the remembered events.
+// The window that lists the remembered events, one event line per row, and where they are
+// added, changed, deleted and checked. Created once, opened from the main window's menu and
+// only shown and hidden; each close writes the list back to the event file.
 class TEventi : public QDialog {
     Q_OBJECT
 public:
+    // Also connects the main window's menu item Eventi, which must exist by then.
     explicit TEventi(AppState& state);
 
+    // Declared first: the events list is built on it.
     QListWidget* ListaBoxNomi = nullptr;
     // The operations the program uses on ListaBoxNomi.
     EventList& events() { return events_; }
 
+    // Turns Inserisci, Esci and Controlla Eventi on; leaves Modifica and Cancella alone.
+    void EnableEventButtons();
+
+    // Handlers, public so that the main window's menu and the editor can call them.
+    void Eventi1Click();
+    void InserisciItem();
+    void ModificaClick();
+    void CancellaClick();
+    void ListaBoxNomiClick();
+    void chkEventsClick();
+    void EsciClick();
+    // The work of every close: the settings' program keys, the event file, the selection.
+    void FormClose();
+
+    QGroupBox* GroupBox1 = nullptr;
+    QPushButton* Inserisci = nullptr;
+    QPushButton* Modifica = nullptr;
+    QPushButton* Cancella = nullptr;
+    QPushButton* Esci = nullptr;
+    QPushButton* chkEvents = nullptr;
+
+public slots:
+    // Esc presses Cancella while it is enabled; it never closes the window.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void buildControls();
+    QWidget* buildListGroup();
+    QPushButton* addButton(const char* name, const QString& caption, const QColor& colour);
+    void connectHandlers();
+    void setAllButtonsEnabled(bool enabled);
+    void setRowButtonsEnabled(bool enabled);
+    void rowBecameCurrent(int row);
+
     AppState& state_;
     EventList events_;
+    bool placed_ = false;
 };

@@ -1,9 +1,188 @@
 #include "events/UQuelbin3Input.h"
 
+#include "app/AppState.h"
+#include "events/EventLayouts.h"
+#include "events/EventList.h"
+#include "events/MaskedDateEdit.h"
+#include "events/RadioGroup.h"
+#include "events/UQuelbin3Eventi.h"
+#include "platform/Accessibility.h"
+#include "platform/Clock.h"
+#include "platform/DesktopServices.h"
+#include "platform/ErrorHandler.h"
+#include "platform/Errors.h"
+#include "platform/RegionalSettings.h"
+#include "platform/TextConversions.h"
 #include "platform/WindowLook.h"
+#include "platform/Windows1252.h"
+#include "settings/UQuelbin3Setup.h"
+#include "util/UUtil.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QValidator>
+
+namespace {
+
+constexpr int NameMaxLength = NameColumnWidth;
+
+const QStringList EventTypes = {QStringLiteral("Compleanno"), QStringLiteral("Onomastico"),
+                                QStringLiteral("Anniversario"), QStringLiteral("Ricordarsi")};
+
+// Refuses every edit, typed or pasted, that would bring in a character the event file cannot
+// hold, so that nothing typed is changed behind the user's back when the file is written.
+class Windows1252Validator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& /*position*/) const override {
+        return platform::CanEncodeWindows1252(input) ? Acceptable : Invalid;
+    }
+};
+
+QPushButton* MakeButton(QWidget* parent, const char* name, QStyle::StandardPixmap picture,
+                        const QString& caption) {
+    auto* button = new QPushButton(parent->style()->standardIcon(picture), caption, parent);
+    button->setObjectName(QLatin1String(name));
+    // Enter presses no button of this dialog.
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
 
 TInputForm::TInputForm(AppState& state) : state_(state) {
     setObjectName(QStringLiteral("InputForm"));
     setWindowTitle(QStringLiteral("InputForm"));
+    buildControls();
     platform::SetFixedWindow(this, QSize(297, 203), platform::TitleButtons::None);
+    connectHandlers();
+    platform::ApplyAccessibleNames(this);
+}
+
+void TInputForm::buildControls() {
+    Label1 = new QLabel(QStringLiteral("Nome"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    inputName = new QLineEdit(this);
+    inputName->setObjectName(QStringLiteral("inputName"));
+    inputName->setMaxLength(NameMaxLength);
+    inputName->setValidator(new Windows1252Validator(inputName));
+    Label1->setBuddy(inputName);
+
+    Label2 = new QLabel(QStringLiteral("Data"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    dateInput = new MaskedDateEdit(state_.services.desktop, state_.services.errors, this);
+    dateInput->setObjectName(QStringLiteral("dateInput"));
+    Label2->setBuddy(dateInput);
+
+    TipoEvento = new RadioGroup(QStringLiteral("Tipo Evento"), EventTypes, this);
+    TipoEvento->setObjectName(QStringLiteral("TipoEvento"));
+    TipoEvento->setItemIndex(0);
+
+    okButton = MakeButton(this, "okButton", QStyle::SP_DialogOkButton, QStringLiteral("OK"));
+    cancelButton =
+        MakeButton(this, "cancelButton", QStyle::SP_DialogCancelButton, QStringLiteral("Cancel"));
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(Label1, 0, 0);
+    fields->addWidget(inputName, 0, 1);
+    fields->addWidget(Label2, 1, 0);
+    fields->addWidget(dateInput, 1, 1, Qt::AlignLeft);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    buttons->addStretch();
+
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(TipoEvento, 1);
+    lower->addLayout(buttons);
+
+    auto* whole = new QVBoxLayout(this);
+    whole->addLayout(fields);
+    whole->addLayout(lower, 1);
+
+    QList<QWidget*> order = {inputName, dateInput};
+    for (int index = 0; index < TipoEvento->count(); ++index)
+        order << TipoEvento->button(index);
+    order << okButton << cancelButton;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void TInputForm::connectHandlers() {
+    platform::ErrorHandler& errors = state_.services.errors;
+    connect(okButton, &QPushButton::clicked, this, errors.guarded([this] { okButtonClick(); }));
+    connect(cancelButton, &QPushButton::clicked, this,
+            errors.guarded([this] { cancelButtonClick(); }));
+}
+
+bool TInputForm::nameGiven() {
+    // Tested before trimming: a name of blanks passes.
+    if (!inputName->text().isEmpty())
+        return true;
+    // The box as the user left it in the setup dialog, which need not be what is stored.
+    if (state_.Setup && state_.Setup->CheckBox1->isChecked())
+        state_.services.desktop.messageDialog(
+            platform::DialogKind::Information, QStringLiteral("Manca il nome !"),
+            {platform::DialogButton::Yes}, platform::DialogButton::Yes);
+    inputName->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+bool TInputForm::dateConverts() {
+    try {
+        // The value only proves the text a date; the line keeps the text as typed.
+        platform::StrToDate(dateInput->text(), state_.services.formats.current(),
+                            state_.services.clock.today().year());
+        return true;
+    } catch (const platform::ConvertError&) {
+        if (state_.ShowMessages)
+            state_.services.desktop.messageDialog(
+                platform::DialogKind::Information,
+                QStringLiteral("La data e' errata. Formato data [GG/MM/YY]"),
+                {platform::DialogButton::Yes}, platform::DialogButton::Yes);
+        dateInput->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+}
+
+QString TInputForm::chosenType() const {
+    return TipoEvento->items().value(TipoEvento->itemIndex());
+}
+
+void TInputForm::okButtonClick() {
+    if (!nameGiven() || !dateConverts())
+        return;
+    const QString line =
+        MakeEventLine(TrimText(inputName->text()), dateInput->text(), chosenType());
+    EventList& events = state_.Eventi->events();
+    if (state_.EditIndex == -1)
+        events.add(line);
+    else
+        events.insert(state_.EditIndex, line);
+    done(QDialog::Accepted);
+    state_.Eventi->EnableEventButtons();
+}
+
+void TInputForm::cancelButtonClick() {
+    state_.Eventi->EnableEventButtons();
+    done(QDialog::Rejected);
+}
+
+void TInputForm::reject() {
+    state_.services.errors.run([this] { cancelButtonClick(); });
+}
+
+void TInputForm::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        platform::CenterOnScreen(this);
+        placed_ = true;
+    }
+    QDialog::showEvent(event);
 }

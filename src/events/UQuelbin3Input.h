@@ -2,14 +2,49 @@
 
 #include <QDialog>
 
+class MaskedDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class RadioGroup;
 struct AppState;
 
-// The small dialog in which one event's name, date and type are entered.
+// The small dialog in which one event's name, date and type are entered. The events window
+// fills it and shows it: modeless for a new event, modally for a change of an existing one.
+// Created once and only shown and hidden, so the type chosen last stays chosen.
 class TInputForm : public QDialog {
     Q_OBJECT
 public:
     explicit TInputForm(AppState& state);
 
+    // Stores the event in the events list when the name and the date pass, and closes the
+    // dialog; otherwise it stays open with the focus on the field at fault.
+    void okButtonClick();
+    // Closes the dialog without storing anything.
+    void cancelButtonClick();
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* inputName = nullptr;
+    QLabel* Label2 = nullptr;
+    MaskedDateEdit* dateInput = nullptr;
+    RadioGroup* TipoEvento = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+
+public slots:
+    // Esc and a close from the window manager count as Cancel.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void buildControls();
+    void connectHandlers();
+    bool nameGiven();
+    bool dateConverts();
+    QString chosenType() const;
+
     AppState& state_;
+    bool placed_ = false;
 };

@@ -1,6 +1,7 @@
 #include "settings/UQuelbin3Setup.h"
 
 #include "app/AppState.h"
+#include "app/Release.h"
 #include "clock/SecondTimer.h"
 #include "clock/UQuelbin3.h"
 #include "events/EventFile.h"
@@ -31,7 +32,6 @@ namespace {
 const QString SettingsFile = QStringLiteral("Quelbin.Ini");
 const QString SetupSection = QStringLiteral("setup");
 const QString InfoSection = QStringLiteral("Informazioni");
-const QString ProgramRelease = QStringLiteral("Quelbin 2.37.0");
 
 constexpr int MinDaysBefore = 4;
 constexpr int MaxDaysBefore = 9;
@@ -195,7 +195,7 @@ void TSetup::OkButtonClick() {
     WriteSetting(state_.services.profile, SettingsFile, QStringLiteral("Autore"), InfoSection,
                  MakerText());
     WriteSetting(state_.services.profile, SettingsFile, QStringLiteral("Programma"), InfoSection,
-                 ProgramRelease);
+                 QLatin1String(ProgramRelease));
     SaveEventList(state_);
 
     state_.QelTimer->Timer1->setEnabled(true);

@@ -247,6 +247,9 @@ TEST_F(ClockWindow, TypingIntoTheFieldAndPressingReturnSetsTheAlarm) {
 
 TEST_F(ClockWindow, ClickIntoTheFieldSelectsTheWholeTime) {
     window().show();
+    // A click into a window that is not active activates it first, which parks the focus on
+    // the Info button; the click then moves it to the field.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     QTest::mouseClick(window().TimeField, Qt::LeftButton, {}, QPoint(5, 5));
     QCoreApplication::processEvents();
     EXPECT_TRUE(window().TimeField->hasFocus());
@@ -267,11 +270,15 @@ TEST_F(ClockWindow, MenuShortcutsWinOverTheFieldsOwnKeys) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
         window().TimeField->setFocus();
         QSignalSpy triggered(item, &QAction::triggered);
-        // The Murphy window opens modally: close it once its loop runs.
-        QTimer::singleShot(0, [] {
+        // The Murphy window opens modally: close it once its loop runs. The closer dies with
+        // this round, so it cannot close a window of a later test.
+        QTimer closer;
+        closer.setSingleShot(true);
+        QObject::connect(&closer, &QTimer::timeout, [] {
             if (QWidget* modal = QApplication::activeModalWidget())
                 modal->close();
         });
+        closer.start(0);
         QTest::keyClick(window().TimeField, key, Qt::ControlModifier);
         EXPECT_EQ(triggered.count(), 1);
         for (QWidget* opened : QApplication::topLevelWidgets()) {

@@ -20,7 +20,11 @@ platform::DialogButton Desktop::messageDialog(platform::DialogKind kind, const Q
     call.buttons = buttons;
     record(call);
     runModal();
-    return defaultButton;
+    if (answers.empty())
+        return defaultButton;
+    const platform::DialogButton answer = answers.front();
+    answers.pop_front();
+    return answer;
 }
 
 void Desktop::showMessage(const QString& text) {

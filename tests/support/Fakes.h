@@ -43,6 +43,8 @@ public:
 
     // Runs while a modal box is "open", as a user's other events would during its loop.
     std::function<void()> whileModal;
+    // The buttons the next dialogs answer with, taken from the front; none left: the default.
+    std::deque<platform::DialogButton> answers;
 
     std::vector<DesktopCall> calls;
     QString title;

@@ -74,8 +74,12 @@ QByteArray ReadWhole(const ReadOnlyFile& file) {
     }
 }
 
+// A U+FEFF at the start of a line is text: only the file's first one is a byte order mark,
+// and TextPart has dropped that already. Dropping more would change the lines on every
+// further reading and writing.
 QString DecodeLine(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
         return platform::DecodeWindows1252(bytes);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <unistd.h>
 
@@ -22,7 +23,8 @@
 //    with leading or trailing blanks, "=", ";" or "#" come back exactly as it was written.
 //  - Lines whose first non-blank character is ";" or "#" are comments. Lines before the first
 //    section, and lines of no known form, are ignored when reading and kept when writing.
-//  - LF and CR LF both end a line. A UTF-8 byte order mark at the start is skipped.
+//  - LF and CR LF both end a line, and so does a CR at the very end of the file, where an
+//    LF was cut off. A UTF-8 byte order mark at the start is skipped.
 //  - When a section or key appears twice, only the first occurrence counts, for reading and
 //    writing alike, so a value written is the value read back.
 
@@ -36,7 +38,7 @@ const QByteArray Utf8ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 // exactly, even when they are not valid UTF-8.
 struct IniLine {
     QByteArray text;       // without the line end
-    QByteArray terminator; // "\n", "\r\n", or empty for a last line without one
+    QByteArray terminator; // "\n", "\r\n"; "\r" or empty for a last line without an LF
 };
 
 enum class LineKind { Other, Section, Key };
@@ -46,6 +48,15 @@ struct ParsedLine {
     QString name;
     qsizetype equalsAt = -1; // position of the "=" on a key line
 };
+
+// A name or value as written. Unlike QString::fromUtf8 it keeps a U+FEFF at the start of
+// the piece, which is part of the text here, not a byte order mark: a value or name that
+// begins with one must read back as it was written.
+QString DecodeUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -78,7 +89,11 @@ std::vector<IniLine> SplitLines(const QByteArray& content) {
     while (start < content.size()) {
         const qsizetype newline = content.indexOf('\n', start);
         if (newline < 0) {
-            lines.push_back({content.mid(start), {}});
+            // A final CR ends the line, so that the value read is the one read once an added
+            // line has completed the CR to CR LF.
+            const bool cr = content.endsWith('\r');
+            const qsizetype textEnd = cr ? content.size() - 1 : content.size();
+            lines.push_back({content.mid(start, textEnd - start), cr ? "\r" : ""});
             break;
         }
         const bool crlf = newline > start && content[newline - 1] == '\r';
@@ -106,13 +121,13 @@ ParsedLine Parse(const QByteArray& text) {
         const qsizetype close = text.indexOf(']', first + 1);
         if (close < 0)
             return {};
-        const QString name = QString::fromUtf8(text.mid(first + 1, close - first - 1));
+        const QString name = DecodeUtf8(text.mid(first + 1, close - first - 1));
         return {LineKind::Section, TrimBlanks(name), -1};
     }
     const qsizetype equals = text.indexOf('=', first);
     if (equals < 0)
         return {};
-    return {LineKind::Key, TrimBlanks(QString::fromUtf8(text.left(equals))), equals};
+    return {LineKind::Key, TrimBlanks(DecodeUtf8(text.left(equals))), equals};
 }
 
 // Where a section and key stand in the file, by line index.
@@ -191,10 +206,19 @@ bool IsWritableName(const QString& section, const QString& key) {
 
 QByteArray NewlineOf(const std::vector<IniLine>& lines) {
     for (const IniLine& line : lines) {
-        if (!line.terminator.isEmpty())
+        if (line.terminator == "\n" || line.terminator == "\r\n")
             return line.terminator;
     }
     return QByteArrayLiteral("\n");
+}
+
+// Gives the last line of the file a full line end before a line is added after it; a lone
+// CR there becomes CR LF, keeping its bytes.
+void CompleteLineEnd(IniLine& line, const QByteArray& newline) {
+    if (line.terminator.isEmpty())
+        line.terminator = newline;
+    else if (line.terminator == "\r")
+        line.terminator = QByteArrayLiteral("\r\n");
 }
 
 // Adds the new key, or a new section with it, or replaces the existing key's value.
@@ -210,15 +234,13 @@ void Store(std::vector<IniLine>& lines, const QString& section, const QString& k
     }
     const QByteArray keyLine = TrimBlanks(key).toUtf8() + '=' + valueBytes;
     if (found.section) {
-        IniLine& after = lines[found.lastLineOfSection];
-        if (after.terminator.isEmpty())
-            after.terminator = newline;
+        CompleteLineEnd(lines[found.lastLineOfSection], newline);
         const auto position = lines.begin() + static_cast<std::ptrdiff_t>(found.lastLineOfSection);
         lines.insert(position + 1, IniLine{keyLine, newline});
         return;
     }
-    if (!lines.empty() && lines.back().terminator.isEmpty())
-        lines.back().terminator = newline;
+    if (!lines.empty())
+        CompleteLineEnd(lines.back(), newline);
     lines.push_back({'[' + TrimBlanks(section).toUtf8() + ']', newline});
     lines.push_back({keyLine, newline});
 }
@@ -264,7 +286,7 @@ QString ProfileService::readString(const QString& fileName, const QString& secti
     if (!found.key)
         return fallback;
     const QByteArray& text = lines[*found.key].text;
-    return CutToLength(QString::fromUtf8(text.mid(found.keyLine->equalsAt + 1)), maxChars);
+    return CutToLength(DecodeUtf8(text.mid(found.keyLine->equalsAt + 1)), maxChars);
 }
 
 bool ProfileService::writeString(const QString& fileName, const QString& section,

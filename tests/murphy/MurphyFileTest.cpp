@@ -57,6 +57,9 @@ TEST(MurphyLines, SplitAtEveryLineEndUpToTheEndOfText) {
          {QString::fromUtf8("Città"), QString::fromUtf8("Città")}},
         {"an incomplete UTF-8 sequence is Windows-1252", "fin\xC3\n", {QString::fromUtf8("finÃ")}},
         {"byte order mark dropped", "\xEF\xBB\xBFLegge\nTesto\n", {"Legge", "Testo"}},
+        {"only the file's first U+FEFF is a byte order mark",
+         "\xEF\xBB\xBF\xEF\xBB\xBFLegge\n\xEF\xBB\xBFTesto\n",
+         {QStringLiteral("\uFEFFLegge"), QStringLiteral("\uFEFFTesto")}},
     };
     for (const LinesCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -180,6 +180,41 @@ TEST_F(ProfileServiceTest, ChangesOnlyTheLineOfTheKeyAndKeepsEveryOtherByte) {
     }
 }
 
+TEST_F(ProfileServiceTest, FindsNamesThatBeginWithUFeffAgain) {
+    const QString section = QStringLiteral("\uFEFFsection");
+    const QString key = QStringLiteral("\uFEFFkey");
+    ASSERT_TRUE(profile.writeString(FileName, section, key, "1"));
+    ASSERT_TRUE(profile.writeString(FileName, section, key, "2"));
+    EXPECT_EQ(profile.readString(FileName, section, key, Fallback, 10), QStringLiteral("2"));
+    EXPECT_EQ(profile.readString(FileName, "section", "key", Fallback, 10), Fallback);
+    EXPECT_EQ(ReadBytes(filePath()), std::optional<QByteArray>("[\xEF\xBB\xBFsection]\n"
+                                                               "\xEF\xBB\xBFkey=2\n"));
+}
+
+// A file whose last line ends in a lone CR, as one cut off after CR LF: the CR ends the line
+// as CR LF would, so a value reads the same before and after another key is added.
+TEST_F(ProfileServiceTest, ACrAtTheVeryEndEndsTheLastLine) {
+    const struct {
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        {"[setup]\na=1\r", "[setup]\na=1\r\nb=2\n"},
+        {"[setup]\r\na=1\r", "[setup]\r\na=1\r\nb=2\r\n"},
+        {"[setup]\r", "[setup]\r\nb=2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.toStdString());
+        WriteBytes(filePath(), c.before);
+        const QString before = profile.readString(FileName, "setup", "a", Fallback, 100);
+        EXPECT_TRUE(profile.writeString(FileName, "setup", "b", "2"));
+        EXPECT_EQ(ReadBytes(filePath()), std::optional(c.after));
+        EXPECT_EQ(profile.readString(FileName, "setup", "a", Fallback, 100), before);
+        EXPECT_EQ(profile.readString(FileName, "setup", "b", Fallback, 100), QStringLiteral("2"));
+    }
+    WriteBytes(filePath(), "[setup]\na=1\r");
+    EXPECT_EQ(profile.readString(FileName, "setup", "a", Fallback, 100), QStringLiteral("1"));
+}
+
 TEST_F(ProfileServiceTest, ReadsBackEveryWrittenValueExactly) {
     const QString values[] = {
         "",
@@ -194,6 +229,7 @@ TEST_F(ProfileServiceTest, ReadsBackEveryWrittenValueExactly) {
         "[bracket]",
         QString::fromUtf8("perch\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\x82"),
         QString(1500, u'z'),
+        QStringLiteral("\uFEFFstarts with U+FEFF, not a byte order mark here"),
     };
     for (int index = 0; index < std::ssize(values); ++index) {
         const QString key = QStringLiteral("k%1").arg(index);

@@ -11,10 +11,12 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,6 +115,27 @@ RecordRead ReadRecord(const FileDescriptor& file, RecordBytes& bytes) {
     return RecordRead::Complete;
 }
 
+// Hands each further record of the file to take, in order. Records are read a thousand at a
+// time rather than with a system call each, which a large file feels. A file that ends inside a
+// record cannot be read beyond its end; the records before it are taken.
+template <class Take> void ReadRecords(const FileDescriptor& file, Take take) {
+    constexpr std::size_t RecordsPerRead = 1024;
+    std::vector<char> block(RecordsPerRead * EventRecordSize);
+    RecordBytes record{};
+    for (;;) {
+        const std::size_t count = ReadUpTo(file, block.data(), block.size());
+        for (std::size_t start = 0; start + EventRecordSize <= count; start += EventRecordSize) {
+            std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(start), EventRecordSize,
+                        record.begin());
+            take(record);
+        }
+        if (count % EventRecordSize != 0)
+            throw InOutError(InOutError::Kind::ReadBeyondEnd);
+        if (count < block.size())
+            return;
+    }
+}
+
 void WriteAll(const FileDescriptor& file, const QByteArray& content) {
     std::size_t total = 0;
     const auto size = static_cast<std::size_t>(content.size());
@@ -148,7 +171,10 @@ QByteArray EventFileContent(const EventList& events, const platform::FormatSetti
                             int referenceYear) {
     const EventFileHeader header{MakerText().left(20), QLatin1String(EventFileVersion), Stamp};
     const RecordBytes headerBytes = SerializeEventFileHeader(header);
-    QByteArray content(headerBytes.data(), static_cast<qsizetype>(headerBytes.size()));
+    QByteArray content;
+    content.reserve(static_cast<qsizetype>(events.count() + 1) *
+                    static_cast<qsizetype>(EventRecordSize));
+    content.append(headerBytes.data(), static_cast<qsizetype>(headerBytes.size()));
     for (int i = 0; i < events.count(); ++i) {
         const RecordBytes record =
             SerializeEventRecord(EventRecordFromLine(events.line(i), settings, referenceYear));
@@ -293,8 +319,9 @@ void LoadEventList(AppState& state) {
     const platform::FormatSettings& settings = state.services.formats.current();
     QStringList lines;
     try {
-        while (ReadRecord(file, bytes) == RecordRead::Complete)
-            lines << EventLineFromRecord(ParseEventRecord(bytes), settings);
+        ReadRecords(file, [&](const RecordBytes& record) {
+            lines << EventLineFromRecord(ParseEventRecord(record), settings);
+        });
     } catch (...) {
         // The events read so far are kept: a save after a failed load then keeps them too.
         events.replaceAll(lines);

@@ -65,8 +65,10 @@ QString ReadText(const RecordBytes& bytes, TextField field) {
     return platform::DecodeWindows1252(QByteArray(start, static_cast<qsizetype>(length)));
 }
 
+// For a number from 0 to 99. Built directly: it runs three times for every record loaded.
 QString TwoDigits(int number) {
-    return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+    const QChar digits[2] = {QChar(u'0' + number / 10), QChar(u'0' + number % 10)};
+    return QString(digits, 2);
 }
 
 } // namespace

@@ -94,16 +94,24 @@ void EventList::setSorted(bool sorted) {
         return;
     // Moves the items themselves, so the selected line stays selected at its new place.
     QListWidgetItem* const selected = box_.currentItem();
-    std::vector<QListWidgetItem*> items;
-    items.reserve(static_cast<std::size_t>(box_.count()));
-    while (box_.count() > 0)
-        items.push_back(box_.takeItem(0));
+    // Each text is read once: an item gives its text only as a fresh copy, which inside the
+    // comparison would be made twice for each of the n log n comparisons.
+    struct Entry {
+        QString text;
+        QListWidgetItem* item;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(box_.count()));
+    while (box_.count() > 0) {
+        QListWidgetItem* const item = box_.takeItem(0);
+        entries.push_back({item->text(), item});
+    }
     const QCollator collator = LineCollator();
-    std::stable_sort(items.begin(), items.end(), [&collator](const auto* a, const auto* b) {
-        return collator.compare(a->text(), b->text()) < 0;
+    std::stable_sort(entries.begin(), entries.end(), [&collator](const auto& a, const auto& b) {
+        return collator.compare(a.text, b.text) < 0;
     });
-    for (QListWidgetItem* item : items)
-        box_.addItem(item);
+    for (const Entry& entry : entries)
+        box_.addItem(entry.item);
     if (selected)
         box_.setCurrentItem(selected);
 }

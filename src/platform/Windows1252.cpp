@@ -48,25 +48,28 @@ bool StartsSurrogatePair(const QString& text, qsizetype index) {
 } // namespace
 
 QString DecodeWindows1252(const QByteArray& bytes) {
-    QString text;
-    text.reserve(bytes.size());
+    // Filled in place: the event file decodes two texts for each of possibly many records.
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
     for (const char byte : bytes)
-        text += CharacterOf(static_cast<unsigned char>(byte));
+        *out++ = CharacterOf(static_cast<unsigned char>(byte));
     return text;
 }
 
 QByteArray EncodeWindows1252(const QString& text) {
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    // At most one byte for each UTF-16 unit; filled in place and cut to what was written.
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (StartsSurrogatePair(text, i)) {
-            bytes += '?';
+            *out++ = '?';
             ++i;
             continue;
         }
         const auto byte = ByteOf(text[i]);
-        bytes += byte ? static_cast<char>(*byte) : '?';
+        *out++ = byte ? static_cast<char>(*byte) : '?';
     }
+    bytes.truncate(out - bytes.constData());
     return bytes;
 }
 

@@ -1,0 +1,222 @@
+// The data operations of quelbin at the sizes of a very large user: the event file's load and
+// save, the reminder check and the sorting of the events list, and the Murphy pick. Each runs
+// at two sizes, the one double the other, to show how the time grows.
+
+#include "app/Program.h"
+#include "events/EventFile.h"
+#include "events/EventLayouts.h"
+#include "events/EventList.h"
+#include "events/ReminderCheck.h"
+#include "events/UQuelbin3Eventi.h"
+#include "murphy/MurphyFile.h"
+#include "platform/ErrorHandler.h"
+#include "platform/ProfileService.h"
+#include "platform/RegionalSettings.h"
+#include "support/Fakes.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+
+namespace {
+
+constexpr int EventsSmall = 50'000;
+constexpr int EventsLarge = 100'000;
+constexpr int MurphySmall = 500'000;
+constexpr int MurphyLarge = 1'000'000;
+
+const char* const Types[] = {"Compleanno", "Onomastico", "Anniversario", "Ricordarsi"};
+
+// The whole program with its windows, fake desktop and clock, and a data directory of its own,
+// as the widget tests build it.
+class BenchProgram {
+public:
+    BenchProgram()
+        : clock(QDateTime(QDate(2026, 12, 16), QTime(9, 41, 20))), formats(regional),
+          settingsFolder(settingsDir.path()), profile(settingsFolder), errors(desktop),
+          program(Services{desktop, clock, formats, wavePlayer, profile, errors}) {
+        program.create();
+        state().DataDir = dataDir.path() + QLatin1Char('/');
+        state().DaysBefore = 4;
+    }
+
+    AppState& state() { return program.state(); }
+    EventList& events() { return program.state().Eventi->events(); }
+    QString dataPath(const QString& name) const { return dataDir.filePath(name); }
+
+    fakes::Desktop desktop;
+    fakes::Clock clock;
+    fakes::RegionalSettings regional;
+    platform::Formats formats;
+    fakes::WavePlayer wavePlayer;
+    QTemporaryDir settingsDir;
+    QTemporaryDir dataDir;
+    fakes::SettingsFolder settingsFolder;
+    platform::ProfileService profile;
+    platform::ErrorHandler errors;
+    Program program;
+};
+
+BenchProgram* Bench = nullptr;
+
+// Event lines in random order with names of varied length, dates spread over the year (so
+// that about one in seventy falls within a four-day lead) and the four types.
+QStringList EventLines(int count) {
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> dayOfYear(0, 364);
+    std::uniform_int_distribution<int> year(1940, 2025);
+    std::uniform_int_distribution<int> nameLength(0, 14);
+    QStringList lines;
+    lines.reserve(count);
+    const platform::FormatSettings& formats = Bench->state().services.formats.current();
+    for (int i = 0; i < count; ++i) {
+        const QDate date = QDate(year(random), 1, 1).addDays(dayOfYear(random));
+        const QString name = QStringLiteral("Persona %1 ").arg(random() % 1'000'000) +
+                             QString(nameLength(random), QLatin1Char('x'));
+        lines << MakeEventLine(
+            name,
+            EventDateText(platform::EncodeDate(date.year(), date.month(), date.day()), formats),
+            QLatin1String(Types[i % 4]));
+    }
+    return lines;
+}
+
+void FillEvents(int count) {
+    EventList& events = Bench->events();
+    events.setSorted(false);
+    events.replaceAll(EventLines(count));
+}
+
+void CheckCount(benchmark::State& state, int expected) {
+    if (Bench->events().count() != expected)
+        state.SkipWithError("the events list does not hold the expected number of lines");
+}
+
+void BM_LoadEventList(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    FillEvents(count);
+    SaveEventList(Bench->state());
+    // Into an empty list, as at start-up.
+    for (auto _ : state) {
+        state.PauseTiming();
+        Bench->events().clear();
+        state.ResumeTiming();
+        LoadEventList(Bench->state());
+    }
+    CheckCount(state, count);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_SaveEventList(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    FillEvents(count);
+    for (auto _ : state)
+        SaveEventList(Bench->state());
+    const qint64 expectedSize = static_cast<qint64>(count + 1) * EventRecordSize;
+    if (QFile(Bench->dataPath(QLatin1String(EventFileName))).size() != expectedSize)
+        state.SkipWithError("the event file has not the expected size");
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_CheckEvents(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    FillEvents(count);
+    std::size_t reminders = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Bench->desktop.calls.clear();
+        state.ResumeTiming();
+        CheckEvents(Bench->state());
+        reminders = static_cast<std::size_t>(std::count_if(
+            Bench->desktop.calls.begin(), Bench->desktop.calls.end(),
+            [](const fakes::DesktopCall& call) { return call.what == QLatin1String("dialog"); }));
+    }
+    if (reminders == 0)
+        state.SkipWithError("the check showed no reminder");
+    state.counters["reminders"] = static_cast<double>(reminders);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_SortEventList(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const QStringList lines = EventLines(count);
+    EventList& events = Bench->events();
+    for (auto _ : state) {
+        state.PauseTiming();
+        events.setSorted(false);
+        events.replaceAll(lines);
+        state.ResumeTiming();
+        events.setSorted(true);
+    }
+    QCollator collator(QLocale::system());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QStringList sorted = events.lines();
+    const bool inOrder = std::is_sorted(
+        sorted.begin(), sorted.end(),
+        [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    if (sorted.size() != count || !inOrder)
+        state.SkipWithError("the sorted list is not the lines in order");
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// Pairs of a title line and a saying, as in the program's sample file.
+void WriteMurphyFile(const QString& path, int lineCount) {
+    QByteArray content;
+    content.reserve(static_cast<qsizetype>(lineCount) * 48);
+    for (int i = 0; i < lineCount; ++i) {
+        if (i % 2 == 0)
+            content += "Legge di Murphy numero " + QByteArray::number(i / 2 + 1) + "\r\n";
+        else
+            content += "Se qualcosa pu\xc3\xb2 andar male, lo far\xc3\xa0 (" +
+                       QByteArray::number(i) + ").\r\n";
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) < 0)
+        qFatal("cannot write the Murphy file");
+}
+
+void BM_MurphyPick(benchmark::State& state) {
+    const int lineCount = static_cast<int>(state.range(0));
+    const QString path = Bench->dataPath(QLatin1String(MurphyFileName));
+    WriteMurphyFile(path, lineCount);
+    std::uint32_t seed = 1;
+    for (auto _ : state) {
+        const QStringList lines = ReadMurphyFile(path);
+        const qsizetype pick = DrawMurphyPick(MurphyPairCount(lines), seed++);
+        MurphyMessage message = MurphyMessageForPick(lines, pick);
+        benchmark::DoNotOptimize(message);
+        if (lines.size() != lineCount)
+            state.SkipWithError("the Murphy file did not read whole");
+    }
+    state.SetItemsProcessed(state.iterations() * lineCount);
+}
+
+BENCHMARK(BM_LoadEventList)->Arg(EventsSmall)->Arg(EventsLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveEventList)->Arg(EventsSmall)->Arg(EventsLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckEvents)->Arg(EventsSmall)->Arg(EventsLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortEventList)->Arg(EventsSmall)->Arg(EventsLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MurphyPick)->Arg(MurphySmall)->Arg(MurphyLarge)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    BenchProgram bench;
+    Bench = &bench;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Bench = nullptr;
+    return 0;
+}

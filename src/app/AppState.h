@@ -47,6 +47,9 @@ struct AppState {
     qint32 EditIndex = 0;
     // Whether the alarm text typed last converted as a time.
     bool TimeValid = false;
+    // The event file whose last load failed, so that the events list does not hold all of
+    // it; empty when the last load succeeded. Its next save keeps the old file as a backup.
+    QString IncompleteEventFile;
 
     TQelTimer* QelTimer = nullptr;
     TEventi* Eventi = nullptr;

@@ -273,6 +273,25 @@ void ReplaceFile(const QString& path, const QByteArray& content) {
     SyncFolder(FolderOf(target));
 }
 
+// Keeps the file at path, as it stands, as path + ".bak" (replacing an older backup), before
+// a save replaces it with a list that does not hold all of it. A hard link costs nothing; where
+// the file system has none, the bytes are copied.
+void KeepBackup(const QString& path) {
+    const QByteArray target = NativePath(path);
+    if (!ExistingFileMode(target))
+        return;
+    const QString backupPath = path + QStringLiteral(".bak");
+    const QByteArray backup = NativePath(backupPath);
+    if (::unlink(backup.constData()) != 0 && errno != ENOENT)
+        ThrowFileError(errno, Access::Write);
+    if (::link(target.constData(), backup.constData()) == 0)
+        return;
+    QFile old(path);
+    if (!old.open(QIODevice::ReadOnly))
+        ThrowFileError(ENOENT, Access::Read);
+    ReplaceFile(backupPath, old.readAll());
+}
+
 } // namespace
 
 QString MakerText() {
@@ -307,6 +326,8 @@ bool ValidateEventFile(const QString& path) {
 void LoadEventList(AppState& state) {
     EventList& events = state.Eventi->events();
     events.clear();
+    // Until the whole file is read, the list does not hold all of it.
+    state.IncompleteEventFile = EventFilePath(state);
     // Read and write, as FileCanOpen checks: a file that validated also loads.
     const FileDescriptor file(
         ::open(NativePath(EventFilePath(state)).constData(), O_RDWR | O_CLOEXEC));
@@ -328,6 +349,7 @@ void LoadEventList(AppState& state) {
         throw;
     }
     events.replaceAll(lines);
+    state.IncompleteEventFile.clear();
 }
 
 void SaveEventList(AppState& state) {
@@ -336,5 +358,12 @@ void SaveEventList(AppState& state) {
     const QByteArray content =
         EventFileContent(state.Eventi->events(), state.services.formats.current(),
                          state.services.clock.today().year());
-    ReplaceFile(EventFilePath(state), content);
+    const QString path = EventFilePath(state);
+    // The file could not be read in whole, so the list lacks events that only the file holds:
+    // they are kept beside it instead of being lost to the save.
+    if (state.IncompleteEventFile == path)
+        KeepBackup(path);
+    ReplaceFile(path, content);
+    if (state.IncompleteEventFile == path)
+        state.IncompleteEventFile.clear();
 }

@@ -253,6 +253,25 @@ TEST_F(EventFileTest, AFailedLoadKeepsTheCompleteRecordsReadBeforeIt) {
     }
 }
 
+TEST_F(EventFileTest, ASaveAfterAFailedLoadKeepsTheUnreadFileAsABackup) {
+    const QByteArray anna = Record(ChristmasEve, "Anna", "Compleanno");
+    const QByteArray damaged = Header() + anna + anna.left(26);
+    writeEventFile(damaged);
+    EXPECT_EQ(InOutErrorOf([&] { LoadEventList(state()); }), "Read beyond end of file");
+    events().add(MakeEventLine("Bruno", "24/12/26", "Compleanno"));
+    SaveEventList(state());
+    EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), damaged);
+    EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric", "Quelbin.Ric.bak"}));
+
+    // A whole load, or a save that followed the backup, leaves the backup as it is.
+    const QByteArray saved = readEventFile();
+    LoadEventList(state());
+    SaveEventList(state());
+    SaveEventList(state());
+    EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), damaged);
+    EXPECT_EQ(readEventFile(), saved);
+}
+
 TEST_F(EventFileTest, AnEventFileThatIsAFolderCannotBeAccessed) {
     ASSERT_TRUE(QDir().mkdir(eventFilePath()));
     EXPECT_EQ(InOutErrorOf([&] { LoadEventList(state()); }), "File access denied");

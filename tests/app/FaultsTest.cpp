@@ -117,14 +117,7 @@ protected:
         return profile.readString(SettingsFileName, "setup", key, "<absent>", 1023);
     }
 
-    QStringList shown(const QString& what) const {
-        QStringList texts;
-        for (const auto& call : desktop.calls) {
-            if (call.what == what)
-                texts << call.text;
-        }
-        return texts;
-    }
+    QStringList shown(const QString& what) const { return desktop.textsOf(what); }
     QStringList errorBoxes() const { return shown("error"); }
 
     OnDisk onDisk() const {

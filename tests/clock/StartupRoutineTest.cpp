@@ -77,14 +77,7 @@ protected:
         errors.run([this] { state().QelTimer->FormShow(); });
     }
 
-    QStringList shown(const QString& what) const {
-        QStringList texts;
-        for (const auto& call : desktop.calls) {
-            if (call.what == what)
-                texts << call.text;
-        }
-        return texts;
-    }
+    QStringList shown(const QString& what) const { return desktop.textsOf(what); }
     QStringList reminders() const { return shown("dialog"); }
 
     QTemporaryDir dataDir;

@@ -4,6 +4,7 @@
 #include "events/EventList.h"
 #include "events/UQuelbin3Eventi.h"
 #include "platform/Errors.h"
+#include "support/DiskFaults.h"
 #include "support/ProgramFixture.h"
 #include "util/UUtil.h"
 
@@ -13,16 +14,16 @@
 #include <QTemporaryDir>
 
 #include <bit>
-#include <csignal>
 #include <cstdint>
 #include <optional>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using platform::EncodeDate;
 
 namespace {
+
+using faults::FileSizeLimit;
 
 // ---- Building file content by hand, independently of the program's own layouts ----------
 
@@ -310,28 +311,6 @@ TEST_F(EventFileTest, WithSortingOnAnUnorderedFileLoadsSortedAndSavesBackSorted)
 }
 
 // ---- Failed saves -----------------------------------------------------------------------
-
-// Lowers the largest file this process may write, so that writes fail as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 TEST_F(EventFileTest, ALineWithABadDateLeavesTheOldFileAsItWas) {
     const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");

@@ -112,14 +112,7 @@ protected:
         return runModal([this] { eventi().Modifica->click(); }, whileOpen);
     }
 
-    QStringList dialogTexts() const {
-        QStringList texts;
-        for (const auto& call : desktop.calls) {
-            if (call.what == "dialog")
-                texts << call.text;
-        }
-        return texts;
-    }
+    QStringList dialogTexts() const { return desktop.textsOf("dialog"); }
 
     QTemporaryDir dataDir;
 };

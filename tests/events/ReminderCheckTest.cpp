@@ -14,14 +14,7 @@ protected:
         state().Eventi->events().add(MakeEventLine(name, date, type));
     }
 
-    QStringList reminders() const {
-        QStringList texts;
-        for (const auto& call : desktop.calls) {
-            if (call.what == "dialog")
-                texts << call.text;
-        }
-        return texts;
-    }
+    QStringList reminders() const { return desktop.textsOf("dialog"); }
 
     static QString nameColumn(const QString& name) { return name.leftJustified(30); }
 };

@@ -77,14 +77,7 @@ protected:
         return seen;
     }
 
-    QStringList errorBoxes() const {
-        QStringList texts;
-        for (const auto& call : desktop.calls) {
-            if (call.what == "error")
-                texts << call.text;
-        }
-        return texts;
-    }
+    QStringList errorBoxes() const { return desktop.textsOf("error"); }
 
     QTemporaryDir dataDir;
 };

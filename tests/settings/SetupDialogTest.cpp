@@ -89,11 +89,9 @@ public:
     }
 
     QStringList shown(const QString& what) const {
-        QStringList texts;
-        for (const auto& call : desktop.calls) {
-            if (call.what == what)
-                texts << TrimTrailing(call.text);
-        }
+        QStringList texts = desktop.textsOf(what);
+        for (QString& text : texts)
+            text = TrimTrailing(text);
         return texts;
     }
     QStringList reminders() const { return shown("dialog"); }

@@ -58,6 +58,15 @@ QStringList Desktop::whats() const {
     return result;
 }
 
+QStringList Desktop::textsOf(const QString& what) const {
+    QStringList texts;
+    for (const DesktopCall& call : calls) {
+        if (call.what == what)
+            texts << call.text;
+    }
+    return texts;
+}
+
 RegionalSettings::RegionalSettings() {
     settings.timeSeparator = QLatin1Char(':');
     settings.dateSeparator = QLatin1Char('-');

@@ -51,6 +51,8 @@ public:
     bool minimized = false;
 
     QStringList whats() const;
+    // The texts of the calls of one kind ("dialog", "error", ...), in order.
+    QStringList textsOf(const QString& what) const;
 
 private:
     static DesktopCall named(const QString& what, int number = 0) {

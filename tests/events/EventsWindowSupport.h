@@ -7,6 +7,7 @@
 #include "events/RadioGroup.h"
 #include "events/UQuelbin3Eventi.h"
 #include "events/UQuelbin3Input.h"
+#include "support/ModalRun.h"
 #include "support/ProgramFixture.h"
 
 #include <QAction>
@@ -90,20 +91,7 @@ protected:
     // few seconds so that the test fails instead of hanging. When start shows nothing modal,
     // whileOpen never runs.
     bool runModal(const std::function<void()>& start, const std::function<void()>& whileOpen) {
-        bool timedOut = false;
-        QTimer inLoop;
-        inLoop.setSingleShot(true);
-        QObject::connect(&inLoop, &QTimer::timeout, whileOpen);
-        QTimer safety;
-        safety.setSingleShot(true);
-        QObject::connect(&safety, &QTimer::timeout, [&] {
-            timedOut = true;
-            editor().done(QDialog::Rejected);
-        });
-        inLoop.start(0);
-        safety.start(5000);
-        start();
-        return !timedOut;
+        return RunModal(start, whileOpen, [this] { editor().done(QDialog::Rejected); });
     }
 
     // Selects the row and presses Modifica; whileOpen runs inside the editor's modal run.

@@ -2,6 +2,7 @@
 #include "murphy/MurphyFile.h"
 #include "murphy/UQuelbin3Murphy.h"
 #include "platform/Errors.h"
+#include "support/ModalRun.h"
 #include "support/ProgramFixture.h"
 
 #include <QAction>
@@ -36,24 +37,8 @@ protected:
 
     Shown shown() { return {form().Memo1->toPlainText(), form().Memo2->toPlainText()}; }
 
-    // Runs open (which shows the window modally) and, once the window's own loop runs,
-    // whileOpen. Gives whether the window closed by itself; a window left open is closed after
-    // a few seconds so that the test fails instead of hanging.
     bool runModal(const std::function<void()>& open, const std::function<void()>& whileOpen) {
-        bool timedOut = false;
-        QTimer inLoop;
-        inLoop.setSingleShot(true);
-        QObject::connect(&inLoop, &QTimer::timeout, whileOpen);
-        QTimer safety;
-        safety.setSingleShot(true);
-        QObject::connect(&safety, &QTimer::timeout, [&] {
-            timedOut = true;
-            form().reject();
-        });
-        inLoop.start(0);
-        safety.start(5000);
-        open();
-        return !timedOut;
+        return RunModal(open, whileOpen, [this] { form().reject(); });
     }
 
     bool openAndClick(QTextEdit* memo, const std::function<void()>& beforeClick = {}) {

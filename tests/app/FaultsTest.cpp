@@ -20,6 +20,7 @@
 #include "settings/DirectoryLists.h"
 #include "settings/UQuelbin3Setup.h"
 #include "support/DiskFaults.h"
+#include "support/FileBytes.h"
 #include "support/ProgramFixture.h"
 #include "util/UUtil.h"
 
@@ -80,13 +81,11 @@ void PrintTo(const OnDisk& disk, std::ostream* out) {
 }
 
 QByteArray ContentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return ReadBytes(path).value_or(QByteArray());
 }
 
 QStringList NamesIn(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
-                                               QDir::NoDotAndDotDot | QDir::System);
+    QStringList names = EntriesOf(folder);
     names.removeAll(faults::Tmpfs::ballastName());
     return names;
 }

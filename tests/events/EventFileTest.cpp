@@ -5,6 +5,7 @@
 #include "events/UQuelbin3Eventi.h"
 #include "platform/Errors.h"
 #include "support/DiskFaults.h"
+#include "support/FileBytes.h"
 #include "support/ProgramFixture.h"
 #include "util/UUtil.h"
 
@@ -73,14 +74,12 @@ protected:
     QByteArray readEventFile() const { return ReadFile(eventFilePath()); }
 
     static void WriteFile(const QString& path, const QByteArray& content) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(content), content.size());
+        WriteBytes(path, content);
     }
     static QByteArray ReadFile(const QString& path) {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        return file.readAll();
+        const std::optional<QByteArray> content = ReadBytes(path);
+        EXPECT_TRUE(content) << path.toStdString();
+        return content.value_or(QByteArray());
     }
 
     // The message of the InOutError that action throws; nullopt when it throws none.

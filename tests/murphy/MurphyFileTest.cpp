@@ -1,5 +1,6 @@
 #include "murphy/MurphyFile.h"
 #include "platform/Errors.h"
+#include "support/FileBytes.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -13,12 +14,6 @@
 using platform::InOutError;
 
 namespace {
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 struct LinesCase {
     const char* name;

@@ -1,4 +1,5 @@
 #include "platform/ProfileService.h"
+#include "support/FileBytes.h"
 
 #include "support/Fakes.h"
 
@@ -17,25 +18,6 @@ namespace {
 
 const QString Fallback = QStringLiteral("<fallback>");
 const QString FileName = QStringLiteral("Quelbin.Ini");
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-// The file's bytes; nullopt when there is no such file.
-std::optional<QByteArray> ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
-
-QStringList EntriesOf(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
-}
 
 class ProfileServiceTest : public ::testing::Test {
 protected:

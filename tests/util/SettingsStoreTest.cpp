@@ -1,3 +1,4 @@
+#include "support/FileBytes.h"
 #include "util/UUtil.h"
 
 #include "platform/Errors.h"
@@ -21,25 +22,6 @@ using platform::SettingsWriteError;
 namespace {
 
 const QString SettingsFile = QStringLiteral("Quelbin.Ini");
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-// The file's bytes; nullopt when there is no such file.
-std::optional<QByteArray> ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
-
-QStringList EntriesOf(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
-}
 
 // The message of the SettingsWriteError that `action` throws; nullopt when it throws none.
 template <typename Action> std::optional<QString> WriteErrorMessage(Action action) {

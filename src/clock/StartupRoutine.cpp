@@ -14,6 +14,7 @@
 #include "platform/RegionalSettings.h"
 #include "platform/TextConversions.h"
 #include "settings/DirectoryLists.h"
+#include "settings/ProgramSettings.h"
 #include "settings/UQuelbin3Setup.h"
 #include "util/UUtil.h"
 
@@ -23,25 +24,20 @@
 
 namespace {
 
-const QString SettingsFile = QStringLiteral("Quelbin.Ini");
-const QString SetupSection = QStringLiteral("setup");
 constexpr quint8 DefaultDaysBefore = 4;
 
 } // namespace
 
 QString TQelTimer::readSetting(const QString& key) const {
-    return ReadSetting(state_.services.profile, SettingsFile, key, SetupSection);
+    return ReadSetupSetting(state_.services.profile, key);
 }
 
 void TQelTimer::writeSetting(const QString& key, const QString& value) {
-    WriteSetting(state_.services.profile, SettingsFile, key, SetupSection, value);
+    WriteSetupSetting(state_.services.profile, key, value);
 }
 
 QString TQelTimer::todayText() const {
-    const QDate today = state_.services.clock.today();
-    return platform::FormatDateTime(QStringLiteral("ddddd"),
-                                    platform::EncodeDate(today.year(), today.month(), today.day()),
-                                    state_.services.formats.current());
+    return TodayDateText(state_.services.clock, state_.services.formats.current());
 }
 
 void TQelTimer::FormShow() {

@@ -1,7 +1,6 @@
 #include "events/UQuelbin3Eventi.h"
 
 #include "app/AppState.h"
-#include "app/Release.h"
 #include "clock/UQuelbin3.h"
 #include "events/EventFile.h"
 #include "events/EventLayouts.h"
@@ -13,6 +12,7 @@
 #include "platform/DesktopServices.h"
 #include "platform/ErrorHandler.h"
 #include "platform/WindowLook.h"
+#include "settings/ProgramSettings.h"
 #include "util/UUtil.h"
 
 #include <QAction>
@@ -31,9 +31,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString SettingsFile = QStringLiteral("Quelbin.Ini");
-const QString InfoSection = QStringLiteral("Informazioni");
 
 constexpr char ListFontFamily[] = "Courier";
 constexpr int ListFontPixels = 13;
@@ -270,10 +267,7 @@ void TEventi::EsciClick() {
 }
 
 void TEventi::FormClose() {
-    WriteSetting(state_.services.profile, SettingsFile, QStringLiteral("Autore"), InfoSection,
-                 MakerText());
-    WriteSetting(state_.services.profile, SettingsFile, QStringLiteral("Programma"), InfoSection,
-                 QLatin1String(ProgramRelease));
+    WriteProgramInfo(state_.services.profile);
     SaveEventList(state_);
     events_.setSelectedIndex(-1);
 }

@@ -1,7 +1,6 @@
 #include "settings/UQuelbin3Setup.h"
 
 #include "app/AppState.h"
-#include "app/Release.h"
 #include "clock/SecondTimer.h"
 #include "clock/UQuelbin3.h"
 #include "events/EventFile.h"
@@ -15,6 +14,7 @@
 #include "platform/TextConversions.h"
 #include "platform/WindowLook.h"
 #include "settings/DirectoryLists.h"
+#include "settings/ProgramSettings.h"
 #include "settings/SpinEdit.h"
 #include "util/UUtil.h"
 
@@ -28,10 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString SettingsFile = QStringLiteral("Quelbin.Ini");
-const QString SetupSection = QStringLiteral("setup");
-const QString InfoSection = QStringLiteral("Informazioni");
 
 constexpr int MinDaysBefore = 4;
 constexpr int MaxDaysBefore = 9;
@@ -160,13 +156,11 @@ void TSetup::Setup1Click() {
 }
 
 void TSetup::writeSetting(const QString& key, const QString& value) {
-    WriteSetting(state_.services.profile, SettingsFile, key, SetupSection, value);
+    WriteSetupSetting(state_.services.profile, key, value);
 }
 
 QString TSetup::todayText() const {
-    return platform::FormatDateTime(QStringLiteral("ddddd"),
-                                    platform::ToDateValue(state_.services.clock.now()),
-                                    state_.services.formats.current());
+    return TodayDateText(state_.services.clock, state_.services.formats.current());
 }
 
 void TSetup::OkButtonClick() {
@@ -192,10 +186,7 @@ void TSetup::OkButtonClick() {
     if (ValidateEventFile(state_.DataDir + QLatin1String(EventFileName)))
         LoadEventList(state_);
     CheckEvents(state_);
-    WriteSetting(state_.services.profile, SettingsFile, QStringLiteral("Autore"), InfoSection,
-                 MakerText());
-    WriteSetting(state_.services.profile, SettingsFile, QStringLiteral("Programma"), InfoSection,
-                 QLatin1String(ProgramRelease));
+    WriteProgramInfo(state_.services.profile);
     SaveEventList(state_);
 
     state_.QelTimer->Timer1->setEnabled(true);

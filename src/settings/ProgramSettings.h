@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+class Clock;
+class ProfileService;
+struct FormatSettings;
+} // namespace platform
+
+// The program's own settings: the file "Quelbin.Ini" with its sections "setup" (the options)
+// and "Informazioni" (what program wrote the files). Read and written afresh at every use.
+
+QString ReadSetupSetting(const platform::ProfileService& profile, const QString& key);
+void WriteSetupSetting(const platform::ProfileService& profile, const QString& key,
+                       const QString& value);
+
+// "Autore" := the maker text and "Programma" := the release, in section "Informazioni".
+void WriteProgramInfo(const platform::ProfileService& profile);
+
+// Today as the short date text that "lastDay" holds.
+QString TodayDateText(const platform::Clock& clock, const platform::FormatSettings& settings);

@@ -38,10 +38,7 @@ constexpr int RowHeight = 13;
 constexpr char ButtonFontFamily[] = "Times New Roman";
 constexpr int ButtonFontPixels = 16;
 
-const QColor Black(0, 0, 0);
-const QColor Teal(0, 128, 128);
-const QColor Navy(0, 0, 128);
-const QColor Red(255, 0, 0);
+using namespace platform::colours;
 
 // Rows 13 pixels apart, so that many events show at once, yet never lower than the font needs.
 class FixedRowDelegate final : public QStyledItemDelegate {
@@ -120,9 +117,7 @@ void TEventi::buildControls() {
     columns->addWidget(buildListGroup(), 1);
     columns->addLayout(buttons);
 
-    const QList<QWidget*> order = {ListaBoxNomi, Inserisci, Modifica, Cancella, Esci, chkEvents};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    platform::SetTabOrder({ListaBoxNomi, Inserisci, Modifica, Cancella, Esci, chkEvents});
 }
 
 QWidget* TEventi::buildListGroup() {

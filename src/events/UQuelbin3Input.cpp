@@ -111,8 +111,7 @@ void TInputForm::buildControls() {
     for (int index = 0; index < TipoEvento->count(); ++index)
         order << TipoEvento->button(index);
     order << okButton << cancelButton;
-    for (qsizetype i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    platform::SetTabOrder(order);
 }
 
 void TInputForm::connectHandlers() {

@@ -25,10 +25,7 @@ namespace {
 constexpr char DatePattern[] = "dd  mmm  yyyy";
 constexpr char MemoFontFamily[] = "Times New Roman";
 
-const QColor Silver(192, 192, 192);
-const QColor Teal(0, 128, 128);
-const QColor Red(255, 0, 0);
-const QColor Navy(0, 0, 128);
+using namespace platform::colours;
 
 // Every line of the memo centred; setting the text drops the block formats, so this follows
 // each change of text.
@@ -90,8 +87,7 @@ void TMurphyForm::buildMemos() {
     Memo2->setLineWrapMode(QTextEdit::WidgetWidth);
     for (QTextEdit* memo : {MemoDate, Memo1, Memo2})
         stack->addWidget(memo);
-    setTabOrder(Memo1, Memo2);
-    setTabOrder(Memo2, MemoDate);
+    platform::SetTabOrder({Memo1, Memo2, MemoDate});
 }
 
 QTextEdit* TMurphyForm::addMemo(const char* name, int height, const QColor& textColour,

@@ -32,4 +32,9 @@ void CenterOnScreen(QWidget* window) {
     window->move(frame.topLeft());
 }
 
+void SetTabOrder(const QList<QWidget*>& order) {
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
 } // namespace platform

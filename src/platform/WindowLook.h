@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QList>
 #include <QSize>
 
 class QWidget;
@@ -17,5 +19,17 @@ void SetFixedWindow(QWidget* window, QSize clientSize, TitleButtons buttons);
 
 // Places a window in the middle of the screen it is on (or the primary screen).
 void CenterOnScreen(QWidget* window);
+
+// Tab moves through the controls in this order.
+void SetTabOrder(const QList<QWidget*>& order);
+
+// The named colours of the windows' designs.
+namespace colours {
+inline const QColor Black(0, 0, 0);
+inline const QColor Navy(0, 0, 128);
+inline const QColor Teal(0, 128, 128);
+inline const QColor Red(255, 0, 0);
+inline const QColor Silver(192, 192, 192);
+} // namespace colours
 
 } // namespace platform

@@ -116,11 +116,9 @@ QCheckBox* TSetup::addCheckBox(const char* name, const QString& caption, const Q
 }
 
 void TSetup::setTabOrderOfControls() {
-    const QList<QWidget*> order = {
-        CheckBox1,         DriveComboBox1, DirectoryListBox1, OkButton,         CancelButton,
-        dayBeforeSpinEdit, MurphyCheckBox, StartCheckBox,     MinimizeCheckBox, cbSorted};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    platform::SetTabOrder({CheckBox1, DriveComboBox1, DirectoryListBox1, OkButton, CancelButton,
+                           dayBeforeSpinEdit, MurphyCheckBox, StartCheckBox, MinimizeCheckBox,
+                           cbSorted});
 }
 
 void TSetup::connectHandlers() {

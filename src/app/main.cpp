@@ -7,10 +7,12 @@
 #include "platform/ProfileService.h"
 #include "platform/QtDesktopServices.h"
 #include "platform/RegionalSettings.h"
+#include "platform/SingleInstance.h"
 #include "platform/WavePlayer.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -44,12 +46,19 @@ int main(int argc, char** argv) {
     app.setErrorHandler(&errors);
     const auto wavePlayer = platform::CreateAlsaWavePlayer();
     platform::XdgSettingsFolder settingsFolder;
+    // Decided before any window exists or any file is read; it outlives the windows, whose
+    // ending may still write the event file.
+    platform::SingleInstance runningCopy(settingsFolder.path());
+    if (const std::optional<int> status = runningCopy.claimForThisStart())
+        return *status;
     platform::ProfileService profile(settingsFolder);
 
     Program program(Services{desktop, clock, formats, *wavePlayer, profile, errors});
     program.create();
     TQelTimer* mainWindow = program.state().QelTimer;
     desktop.setMainWindow(mainWindow);
+    QObject::connect(&runningCopy, &platform::SingleInstance::activationRequested, mainWindow,
+                     errors.guarded([&desktop] { desktop.restoreApplication(); }));
 
     // A logout or shutdown ends the program as its own Quit does.
     platform::EndRequests endRequests;

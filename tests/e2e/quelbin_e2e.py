@@ -48,6 +48,8 @@ class QuelbinProcess:
             "LANG": "it_IT.UTF-8",
         })
         env.update(extra_env or {})
+        # Kept, so that a test can start another copy as the same user in the same session.
+        self.env = env
         command = [binary]
         if faketime:
             command = ["faketime", "-f", faketime] + command

@@ -1,6 +1,8 @@
 // The data operations of quelbin at the sizes of a very large user: the event file's load and
 // save, the reminder check and the sorting of the events list, and the Murphy pick. Each runs
-// at two sizes, the one double the other, to show how the time grows.
+// at two sizes, the one double the other, to show how the time grows. Every repetition is a
+// sample of its own (a few iterations at most), so that their spread and their minimum say how
+// far the machine's noise moved the times; bench/report.py judges on the minimum.
 
 #include "app/Program.h"
 #include "events/EventFile.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QCollator>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -198,11 +202,38 @@ void BM_MurphyPick(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * lineCount);
 }
 
-BENCHMARK(BM_LoadEventList)->Arg(EventsSmall)->Arg(EventsLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveEventList)->Arg(EventsSmall)->Arg(EventsLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CheckEvents)->Arg(EventsSmall)->Arg(EventsLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortEventList)->Arg(EventsSmall)->Arg(EventsLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MurphyPick)->Arg(MurphySmall)->Arg(MurphyLarge)->Unit(benchmark::kMillisecond);
+// Short repetitions: many samples of one or two iterations each say more about the spread
+// than a few long averages.
+constexpr double SecondsPerRepetition = 0.1;
+
+double Smallest(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
+double Largest(const std::vector<double>& values) {
+    return *std::max_element(values.begin(), values.end());
+}
+
+void Sampled(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)
+        ->MinTime(SecondsPerRepetition)
+        ->ComputeStatistics("min", Smallest)
+        ->ComputeStatistics("max", Largest);
+}
+
+void EventSizes(benchmark::internal::Benchmark* benchmark) {
+    Sampled(benchmark->Arg(EventsSmall)->Arg(EventsLarge));
+}
+
+void MurphySizes(benchmark::internal::Benchmark* benchmark) {
+    Sampled(benchmark->Arg(MurphySmall)->Arg(MurphyLarge));
+}
+
+BENCHMARK(BM_LoadEventList)->Apply(EventSizes);
+BENCHMARK(BM_SaveEventList)->Apply(EventSizes);
+BENCHMARK(BM_CheckEvents)->Apply(EventSizes);
+BENCHMARK(BM_SortEventList)->Apply(EventSizes);
+BENCHMARK(BM_MurphyPick)->Apply(MurphySizes);
 
 } // namespace
 
@@ -215,6 +246,11 @@ int main(int argc, char** argv) {
         return 1;
     BenchProgram bench;
     Bench = &bench;
+    // Where the saved event file lives decides what its sync costs: nothing on tmpfs.
+    const QString dataFolder = bench.dataDir.path();
+    benchmark::AddCustomContext("data_folder", dataFolder.toStdString());
+    benchmark::AddCustomContext("data_folder_file_system",
+                                QStorageInfo(dataFolder).fileSystemType().toStdString());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Bench = nullptr;

@@ -6,6 +6,7 @@
 #
 #   bench/run.sh            # about 3 minutes, plus about 4 for a first build
 #   TICK_SECONDS=300 bench/run.sh
+#   REPETITIONS=50 bench/run.sh   # more samples of each data benchmark (default 30)
 set -euo pipefail
 started=$(date +%s)
 cd "$(dirname "$0")/.."
@@ -32,10 +33,16 @@ if ! tests/e2e/with_desktop.sh /usr/bin/python3 bench/desktop_measure.py --bin-d
 fi
 
 echo "Data benchmarks..." >&2
-# The collation of the program's Italian users, not the C locale's plain code order.
-env -u LC_ALL -u LC_COLLATE LANG=it_IT.UTF-8 QT_QPA_PLATFORM=offscreen \
-    "$build/bench/quelbin_data_bench" --benchmark_repetitions="${REPETITIONS:-5}" \
-    --benchmark_report_aggregates_only=true --benchmark_out="$results/data.json" \
+# The event file is saved and synced on the disk of the build (the home folder's disk, as a
+# rule), not in a /tmp that may be tmpfs, where a sync costs nothing; BENCH_DATA_DIR chooses
+# another folder. The report names the file system.
+data_dir=${BENCH_DATA_DIR:-$PWD/$build/bench-data}
+mkdir -p "$data_dir"
+# The collation of the program's Italian users, not the C locale's plain code order. The JSON
+# keeps every repetition, from which the report takes the minimum and the spread.
+env -u LC_ALL -u LC_COLLATE LANG=it_IT.UTF-8 QT_QPA_PLATFORM=offscreen TMPDIR="$data_dir" \
+    "$build/bench/quelbin_data_bench" --benchmark_repetitions="${REPETITIONS:-30}" \
+    --benchmark_display_aggregates_only=true --benchmark_out="$results/data.json" \
     --benchmark_out_format=json >"$results/data.txt" 2>&1
 
 load_after=$(one_minute_load)

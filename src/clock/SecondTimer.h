@@ -21,6 +21,9 @@ public:
     bool isEnabled() const { return enabled_; }
     // Nominal period; the real firing follows the wall clock's seconds.
     int interval() const { return 1000; }
+    // The delay the single shot was last armed with, in ms; lets tests check where in the
+    // second the next tick lands.
+    int armedDelayMs() const { return shot_.interval(); }
 
 signals:
     void timeout();

@@ -340,6 +340,73 @@ TEST_F(ClockWindow, QuitClosesTheMainWindow) {
     EXPECT_FALSE(window().isVisible());
 }
 
+// A program of its own for each row of a tick table, so that no row inherits the seconds an
+// earlier row compared.
+class TickRun : public ClockWindow {
+public:
+    // Ticks at each moment in turn, "hh.mm.ss" today or "+1 hh.mm.ss" a day later, with the
+    // alarm field holding alarm, and counts the alarms that rang.
+    int alarmsFor(const QString& alarm, const std::vector<QString>& moments) {
+        window().TimeField->setText(alarm);
+        const QDate today = clock.current.date();
+        for (const QString& moment : moments) {
+            const bool nextDay = moment.startsWith(QLatin1String("+1 "));
+            const QTime time =
+                QTime::fromString(nextDay ? moment.mid(3) : moment, QStringLiteral("hh.mm.ss"));
+            EXPECT_TRUE(time.isValid()) << moment.toStdString();
+            clock.current = QDateTime(today.addDays(nextDay ? 1 : 0), time);
+            window().Timer1Timer();
+        }
+        return alarmCount();
+    }
+
+private:
+    void TestBody() override {}
+};
+
+TEST(AlarmTicks, RingOnceForEachReachOfSecondZeroThatIsLessThanAMinuteLate) {
+    struct Row {
+        const char* title;
+        const char* alarm;
+        std::vector<QString> ticks;
+        int alarms;
+    };
+    const Row rows[] = {
+        {"on time", "07.30", {"07.29.59", "07.30.00", "07.30.01"}, 1},
+        {"the same second twice rings once", "07.30", {"07.29.59", "07.30.00", "07.30.00"}, 1},
+        {"late by 1 s rings", "07.30", {"07.29.59", "07.30.01"}, 1},
+        {"late by 59 s rings", "07.30", {"07.29.59", "07.30.59"}, 1},
+        {"late by 59 s after a quiet minute rings", "07.30", {"07.29.00", "07.30.59"}, 1},
+        {"late by 60 s does not", "07.30", {"07.29.59", "07.31.00"}, 0},
+        {"a late tick after the alarm rang does not ring again",
+         "07.30",
+         {"07.29.59", "07.30.00", "07.30.59"},
+         1},
+        {"set back from 07.40.00 to 07.29.59 still rings at 07.30.00 once",
+         "07.30",
+         {"07.39.59", "07.40.00", "07.29.59", "07.30.00", "07.30.01"},
+         1},
+        {"set back onto second 00 itself rings", "07.30", {"07.40.00", "07.30.00"}, 1},
+        {"set back past second 00 does not ring", "07.30", {"07.40.00", "07.30.01"}, 0},
+        {"set back after the alarm rang reaches second 00 again and rings again",
+         "07.30",
+         {"07.29.59", "07.30.00", "07.30.05", "07.29.58", "07.29.59", "07.30.00"},
+         2},
+        {"set forward over the alarm by less than a minute rings",
+         "07.30",
+         {"07.29.20", "07.30.10"},
+         1},
+        {"the first tick compares only its own second", "07.30", {"07.30.05"}, 0},
+        {"late across midnight rings", "00.00", {"23.59.30", "+1 00.00.20"}, 1},
+        {"late by 60 s across midnight does not", "00.00", {"23.59.59", "+1 00.01.00"}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        TickRun run;
+        EXPECT_EQ(run.alarmsFor(QString::fromLatin1(row.alarm), row.ticks), row.alarms);
+    }
+}
+
 class AlarmSound : public ClockWindow {};
 
 TEST_F(AlarmSound, PlaysTheWaveOfTheDataDirectoryAndClosesIt) {
@@ -392,6 +459,37 @@ TEST_F(AlarmSound, ARefusedPlayIsNeitherReportedNorBeeped) {
     window().PlayAlarmSound();
     EXPECT_TRUE(desktop.calls.empty());
     EXPECT_EQ(wavePlayer.closes, 1);
+}
+
+TEST(SecondTimerTest, ArmsItsShotToLandFiveMillisecondsAfterTheNextWholeSecond) {
+    struct Row {
+        int msecIntoSecond;
+        int armedMs;
+    };
+    const Row rows[] = {{0, 1005}, {300, 705}, {500, 505}, {995, 10}, {999, 6}};
+    fakes::Clock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 41, 20)));
+    SecondTimer timer(clock);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.msecIntoSecond);
+        timer.setEnabled(false);
+        clock.current.setTime(QTime(9, 41, 20, row.msecIntoSecond));
+        timer.setEnabled(true);
+        EXPECT_EQ(timer.armedDelayMs(), row.armedMs);
+    }
+    timer.setEnabled(false);
+}
+
+TEST(SecondTimerTest, EachFiringArmsTheNextFromTheClockItReads) {
+    fakes::Clock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 41, 20, 995)));
+    SecondTimer timer(clock);
+    QSignalSpy fired(&timer, &SecondTimer::timeout);
+    timer.setEnabled(true);
+    ASSERT_EQ(timer.armedDelayMs(), 10);
+    // The shot lands 7 ms into the next second by the clock.
+    clock.current.setTime(QTime(9, 41, 21, 7));
+    ASSERT_TRUE(fired.wait(1000));
+    EXPECT_EQ(timer.armedDelayMs(), 998);
+    timer.setEnabled(false);
 }
 
 TEST(SecondTimerTest, FiresOnceEachWallClockSecondJustAfterItBegins) {

@@ -29,7 +29,14 @@ class ClockWindow(unittest.TestCase):
         self.assertRegex(first, RUNNING_TITLE + re.escape(alarm) + "$")
         wait_for(lambda: window_title(self.window) != first, what="the next second in the title")
         self.quelbin.find("Info", "push button")
-        self.quelbin.find("Orario attuale", "text")
+        clock = self.quelbin.find("Orario attuale", "text")
+        # The clock field and the title change in the same tick; between the reads the clock
+        # may take one step, so the field must show the time of the title before or after it.
+        title_before = window_title(self.window)
+        shown = self.quelbin.text_of(clock)
+        title_after = window_title(self.window)
+        self.assertIn(shown, {time_in_title(title_before), time_in_title(title_after)},
+                      f"the clock field against the titles {title_before!r}, {title_after!r}")
         screenshot(self.window, "main-window.png")
 
     def test_seven_pm_becomes_19_00_and_the_program_minimises(self):
@@ -47,7 +54,27 @@ class ClockWindow(unittest.TestCase):
         now_or_next = lambda: self.quelbin.text_of(self.alarm_field) in {
             hhnn(time.localtime()), hhnn(time.localtime(time.time() - 5))}
         wait_for(now_or_next, what="the alarm field to show the current time")
-        self.assertFalse(is_minimised(self.window))
+        # A good time minimises within a few tenths of a second; give the window manager a
+        # whole second to show that a bad one does not.
+        self.assertFalse(becomes_true_within(lambda: is_minimised(self.window), seconds=1.0),
+                         "a rejected time minimised the program")
+
+
+def time_in_title(title):
+    """The hh.nn.ss of a running title such as Ora 14.05.09 Qb 07.30."""
+    found = re.match(r"^Ora ([0-9]{2}\.[0-9]{2}\.[0-9]{2}) Qb ", title)
+    if not found:
+        raise AssertionError(f"not a running title: {title!r}")
+    return found.group(1)
+
+
+def becomes_true_within(predicate, seconds, interval=0.1):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(interval)
+    return predicate()
 
 
 if __name__ == "__main__":

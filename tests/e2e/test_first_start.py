@@ -65,6 +65,9 @@ class FirstStart(unittest.TestCase):
 
         again = self.start()
         murphy = window_by_title("^Murphy$")
+        # The clock already runs behind the Murphy window, which holds the focus.
+        clock = window_by_title(RUNNING_TITLE)
+        wait_for(lambda: active_window() == murphy, what="the Murphy window to be active")
         saying = ["Legge di Murphy", "Se qualcosa può andar male, lo farà."]
         wait_for(lambda: all(line in again.showing_texts() for line in saying),
                  what="the saying in the Murphy window")
@@ -72,7 +75,13 @@ class FirstStart(unittest.TestCase):
         subprocess.run(["xdotool", "mousemove", "--window", murphy, "200", "300", "click", "1"],
                        check=True)
         wait_for(lambda: not visible_windows("^Murphy$"), what="the Murphy window to close")
-        window_by_title(RUNNING_TITLE)
+        wait_for(lambda: active_window() == clock, what="the clock window to take the focus back")
+
+
+def active_window():
+    """The X window id of the window that has the focus, as xdotool search gives ids."""
+    return subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
+                          text=True).stdout.strip()
 
 
 def set_in_settings(path, key, value):

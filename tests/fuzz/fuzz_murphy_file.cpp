@@ -62,8 +62,11 @@ MurphyMessage ExpectedMessage(const QStringList& lines, qsizetype pick) {
 
 void CheckPicks(const QStringList& lines, std::uint32_t seed) {
     const qsizetype pairs = MurphyPairCount(lines);
-    fuzz::Require(pairs == std::max<qsizetype>(lines.size(), 1) / 2,
-                  "the pair count is half the line count, an empty file counting one line");
+    // Whole pairs only: a lone last line makes no pair, and an empty file counts as one line.
+    const qsizetype counted = std::max<qsizetype>(lines.size(), 1);
+    fuzz::Require(2 * pairs <= counted && counted < 2 * pairs + 2,
+                  "the pair count is the number of whole pairs in the lines",
+                  QStringLiteral("%1 pairs of %2 lines").arg(pairs).arg(lines.size()));
 
     const qsizetype drawn = DrawMurphyPick(pairs, seed);
     fuzz::Require(drawn >= 0 && drawn < std::max<qsizetype>(pairs, 1),

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 using platform::CalendarDate;
@@ -176,16 +177,56 @@ TEST(DateValueTest, ToDateValueUsesTheLocalWallClock) {
     EXPECT_EQ(DecodeDate(platform::ToDateValue(withMsec)), (CalendarDate{2000, 1, 1}));
 }
 
+// Sets the process's local time zone for the life of the object and puts the one before back
+// (also when it was unset), so that local wall-clock values are known in advance.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone)
+        : hadZone_(qEnvironmentVariableIsSet("TZ")), savedZone_(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone() {
+        if (hadZone_)
+            qputenv("TZ", savedZone_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    bool hadZone_;
+    QByteArray savedZone_;
+};
+
 TEST(DateValueTest, ToDateValueTurnsOtherZonesIntoLocalTime) {
-    // A zone far from any usual local zone, so that its wall clock differs from the local one.
-    const QDateTime farEast(QDate(2026, 7, 1), QTime(10, 30), QTimeZone(14 * 3600));
-    const QDateTime local = farEast.toLocalTime();
-    if (local.time() == farEast.time())
-        GTEST_SKIP() << "the local zone has the same offset";
-    const DateValue expected =
-        EncodeDate(local.date().year(), local.date().month(), local.date().day()) +
-        EncodeTime(local.time().hour(), local.time().minute(), 0);
-    EXPECT_DOUBLE_EQ(platform::ToDateValue(farEast), expected);
+    const LocalZone rome("Europe/Rome");
+    struct Row {
+        const char* title;
+        QDateTime moment;
+        DateValue expected; // Rome's wall clock, day numbers from Python's date arithmetic
+    };
+    const QTimeZone farEast(14 * 3600);
+    const Row rows[] = {
+        {"summer, the day before in Rome", QDateTime(QDate(2026, 7, 1), QTime(10, 30), farEast),
+         46203 + 22.5 / 24},
+        {"winter, the day before in Rome", QDateTime(QDate(2026, 1, 5), QTime(3, 0), farEast),
+         46026 + 14.0 / 24},
+        {"last hour of winter time", QDateTime(QDate(2026, 3, 29), QTime(0, 30), Qt::UTC),
+         46110 + 1.5 / 24},
+        {"first hour of summer time skips 02", QDateTime(QDate(2026, 3, 29), QTime(1, 30), Qt::UTC),
+         46110 + 3.5 / 24},
+        {"the hour 02 of the last summer night",
+         QDateTime(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC), 46320 + 2.5 / 24},
+        {"the same hour 02 again in winter time",
+         QDateTime(QDate(2026, 10, 25), QTime(1, 30), Qt::UTC), 46320 + 2.5 / 24},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        EXPECT_DOUBLE_EQ(platform::ToDateValue(row.moment), row.expected);
+    }
 }
 
 TEST(DateValueTest, ToDateValueRefusesAnInvalidDateTime) {

@@ -136,13 +136,18 @@ void QtDesktopServices::minimizeApplication() {
     }
 }
 
+// A program on screen is left as it is: taking the activation would hide the info window and
+// could send the program to the task bar (the main window's activation handler).
 void QtDesktopServices::restoreApplication() {
+    bool restored = false;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isWindow() && widget->isMinimized())
+        if (widget->isWindow() && widget->isMinimized()) {
             widget->setWindowState((widget->windowState() & ~Qt::WindowMinimized) |
                                    Qt::WindowActive);
+            restored = true;
+        }
     }
-    if (mainWindow_ && mainWindow_->isVisible()) {
+    if (restored && mainWindow_ && mainWindow_->isVisible()) {
         mainWindow_->raise();
         mainWindow_->activateWindow();
     }

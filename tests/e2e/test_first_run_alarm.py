@@ -1,6 +1,7 @@
 """A new user's first run, prepared as ./run.sh prepares it, up to the first alarm: the
 chime's samples reach the sound device at second 00 of the alarm minute, then "E' Ora !!!".
-Without a chime, five beeps reach the sound device instead."""
+Without a chime, five beeps reach the sound device instead; an alarm that rings while the
+program is on screen leaves its windows as they are."""
 
 import array
 import glob
@@ -94,6 +95,12 @@ def wav_samples(path):
         return sound.readframes(sound.getnframes())
 
 
+def visible_windows(pattern):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
+                           capture_output=True, text=True)
+    return found.stdout.split()
+
+
 def captured(path):
     try:
         with open(path, "rb") as capture:
@@ -181,6 +188,32 @@ class FirstRunAlarm(unittest.TestCase):
         # The capture device does not pace, so what lies between two plays is the pause.
         gaps = [later.finished - earlier.finished for earlier, later in zip(beeps, beeps[1:])]
         self.assertTrue(all(gap >= 0.02 for gap in gaps), f"pauses between beeps: {gaps}")
+
+    def test_an_alarm_while_the_program_is_on_screen_leaves_the_info_window_shown(self):
+        data_dir = prepare_data_dir(self.home)
+        capture = os.path.join(self.home, "played.raw")
+        quelbin = QuelbinProcess(
+            BINARY, home=self.home, cwd=data_dir, faketime="@2026-12-30 07:29:40",
+            extra_env={"ALSA_CONFIG_PATH": capturing_alsa_config(self.home, capture)})
+        self.addCleanup(quelbin.close)
+        quelbin.answer_first_start()
+        window = window_by_title(RUNNING_TITLE)
+        # The field's text is the alarm also without Enter, which would minimise the program.
+        alarm_field = quelbin.find("Orario Quelbin", "text")
+        quelbin.set_text(alarm_field, "07.30")
+        quelbin.press(quelbin.find("Info", "push button"))
+        info = window_by_title("^infoForm$")
+
+        alert = quelbin.alert_saying("E' Ora !!!", timeout=ALARM_WAIT)
+        self.assertTrue(captured(capture), "the chime was not played")
+        self.assertFalse(is_minimised(window))
+        self.assertEqual(visible_windows("^infoForm$"), [info],
+                         "the info window went away at the alarm")
+        quelbin.press(quelbin.find_in(alert, "OK", "push button"))
+        time.sleep(1)
+        self.assertEqual(visible_windows("^infoForm$"), [info],
+                         "the info window went away after the alarm")
+        self.assertFalse(is_minimised(window))
 
     def test_a_second_preparation_keeps_what_the_user_has(self):
         data_dir = prepare_data_dir(self.home)

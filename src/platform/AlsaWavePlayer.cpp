@@ -1,12 +1,11 @@
+#include "platform/AlsaPcm.h"
 #include "platform/WavePlayer.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <alsa/asoundlib.h>
 #include <sndfile.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <vector>
 
@@ -18,16 +17,12 @@ namespace {
 constexpr sf_count_t kBlockFrames = 4096;
 // About 100 ms of buffer: short enough that play() returns soon after the sound ends.
 constexpr unsigned int kLatencyMicroseconds = 100000;
-constexpr int kWaitMilliseconds = 100;
 
 struct SoundFileCloser {
     void operator()(SNDFILE* file) const noexcept { sf_close(file); }
 };
-struct PcmCloser {
-    void operator()(snd_pcm_t* pcm) const noexcept { snd_pcm_close(pcm); }
-};
 using SoundFilePtr = std::unique_ptr<SNDFILE, SoundFileCloser>;
-using PcmPtr = std::unique_ptr<snd_pcm_t, PcmCloser>;
+using alsa::PcmPtr;
 
 // The sample type handed to ALSA, chosen so that the decoded samples keep all their bits.
 enum class SampleType { Short, Int, Float };
@@ -68,33 +63,6 @@ sf_count_t readFrames(SNDFILE* file, float* samples, sf_count_t frames) {
     return sf_readf_float(file, samples, frames);
 }
 
-QString alsaText(int error) {
-    return QString::fromLocal8Bit(snd_strerror(error));
-}
-
-// Writes all frames, riding out underruns and short writes. Returns 0 or a negative ALSA error.
-template <typename Sample>
-int writeAllFrames(snd_pcm_t* pcm, const Sample* samples, snd_pcm_uframes_t frames,
-                   unsigned int channels) {
-    while (frames > 0) {
-        const snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples, frames);
-        if (written == -EAGAIN || written == 0) {
-            snd_pcm_wait(pcm, kWaitMilliseconds);
-            continue;
-        }
-        if (written < 0) {
-            const int recovered = snd_pcm_recover(pcm, static_cast<int>(written), 1);
-            if (recovered < 0)
-                return recovered;
-            continue;
-        }
-        const auto done = static_cast<snd_pcm_uframes_t>(written);
-        samples += done * channels;
-        frames -= done;
-    }
-    return 0;
-}
-
 class AlsaWavePlayer final : public WavePlayer {
 public:
     ~AlsaWavePlayer() override { close(); }
@@ -111,11 +79,10 @@ public:
             fail(QStringLiteral("Not a playable wave file: %1 (%2)")
                      .arg(path, QString::fromUtf8(sf_strerror(nullptr))));
 
-        snd_pcm_t* rawPcm = nullptr;
-        const int openError = snd_pcm_open(&rawPcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
+        PcmPtr pcm;
+        const int openError = alsa::OpenDefaultPlayback(pcm);
         if (openError < 0)
-            fail(QStringLiteral("No sound device available: %1").arg(alsaText(openError)));
-        PcmPtr pcm(rawPcm);
+            fail(QStringLiteral("No sound device available: %1").arg(alsa::ErrorText(openError)));
 
         SampleType type = sampleTypeFor(info.format);
         int setupError = configure(pcm.get(), type, info);
@@ -126,7 +93,7 @@ public:
         }
         if (setupError < 0)
             fail(QStringLiteral("The sound device cannot play %1: %2")
-                     .arg(path, alsaText(setupError)));
+                     .arg(path, alsa::ErrorText(setupError)));
 
         path_ = path;
         channels_ = static_cast<unsigned int>(info.channels);
@@ -186,8 +153,8 @@ private:
             const sf_count_t frames = readFrames(file_.get(), block.data(), kBlockFrames);
             if (frames <= 0)
                 break;
-            const int writeError = writeAllFrames(
-                pcm_.get(), block.data(), static_cast<snd_pcm_uframes_t>(frames), channels_);
+            const int writeError = alsa::WriteAllFrames(pcm_.get(), block.data(),
+                                                        static_cast<snd_pcm_uframes_t>(frames));
             if (writeError < 0)
                 return deviceFailure(writeError);
         }
@@ -201,8 +168,8 @@ private:
 
     bool deviceFailure(int error) {
         snd_pcm_drop(pcm_.get());
-        lastError_ =
-            QStringLiteral("The sound device refused to play %1: %2").arg(path_, alsaText(error));
+        lastError_ = QStringLiteral("The sound device refused to play %1: %2")
+                         .arg(path_, alsa::ErrorText(error));
         return false;
     }
 

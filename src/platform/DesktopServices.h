@@ -28,6 +28,7 @@ public:
     // The box of the default error handler: stop icon, OK, the application title as caption.
     virtual void showErrorBox(const QString& text) = 0;
 
+    // One short beep that the user hears; returns when it has sounded.
     virtual void beep() = 0;
     virtual void pause(int milliseconds) = 0;
     // The hourglass cursor over the whole application while on.

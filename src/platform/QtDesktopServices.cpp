@@ -1,5 +1,7 @@
 #include "platform/QtDesktopServices.h"
 
+#include "platform/TonePlayer.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -60,6 +62,14 @@ bool isAppWindow(const QWidget* widget) {
 
 } // namespace
 
+QtDesktopServices::QtDesktopServices()
+    : QtDesktopServices(CreateAlsaTonePlayer(), [] { QApplication::beep(); }) {}
+
+QtDesktopServices::QtDesktopServices(std::unique_ptr<TonePlayer> tone, std::function<void()> bell)
+    : tone_(std::move(tone)), bell_(std::move(bell)) {}
+
+QtDesktopServices::~QtDesktopServices() = default;
+
 DialogButton QtDesktopServices::messageDialog(DialogKind kind, const QString& text,
                                               const QList<DialogButton>& buttons,
                                               DialogButton defaultButton) {
@@ -84,8 +94,13 @@ void QtDesktopServices::showErrorBox(const QString& text) {
     showPlainBox(QMessageBox::Critical, title_, text);
 }
 
+// The desktop's bell is muted on most desktops and missing on Wayland; the sound device is
+// where the user hears the alarm, so the beep goes there first.
 void QtDesktopServices::beep() {
-    QApplication::beep();
+    if (tone_ && tone_->playTone())
+        return;
+    if (bell_)
+        bell_();
 }
 
 void QtDesktopServices::pause(int milliseconds) {
@@ -121,13 +136,18 @@ void QtDesktopServices::minimizeApplication() {
     }
 }
 
+// A program on screen is left as it is: taking the activation would hide the info window and
+// could send the program to the task bar (the main window's activation handler).
 void QtDesktopServices::restoreApplication() {
+    bool restored = false;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isWindow() && widget->isMinimized())
+        if (widget->isWindow() && widget->isMinimized()) {
             widget->setWindowState((widget->windowState() & ~Qt::WindowMinimized) |
                                    Qt::WindowActive);
+            restored = true;
+        }
     }
-    if (mainWindow_ && mainWindow_->isVisible()) {
+    if (restored && mainWindow_ && mainWindow_->isVisible()) {
         mainWindow_->raise();
         mainWindow_->activateWindow();
     }

@@ -4,12 +4,22 @@
 
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
 namespace platform {
+
+class TonePlayer;
 
 // The desktop services on a real Qt desktop. On Linux the task bar shows a window's own
 // title, so the application title is also shown as the main window's title.
 class QtDesktopServices final : public DesktopServices {
 public:
+    // The beep is a tone on ALSA's default device, the desktop's bell when that cannot open.
+    QtDesktopServices();
+    QtDesktopServices(std::unique_ptr<TonePlayer> tone, std::function<void()> bell);
+    ~QtDesktopServices() override;
+
     DialogButton messageDialog(DialogKind kind, const QString& text,
                                const QList<DialogButton>& buttons,
                                DialogButton defaultButton) override;
@@ -28,6 +38,8 @@ public:
     void setMainWindow(QWidget* window);
 
 private:
+    std::unique_ptr<TonePlayer> tone_;
+    std::function<void()> bell_;
     QString title_;
     QPointer<QWidget> mainWindow_;
     int busyDepth_ = 0;

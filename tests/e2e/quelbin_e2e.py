@@ -4,6 +4,7 @@ accessibility bus, by the names a screen reader speaks."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -54,9 +55,11 @@ class QuelbinProcess:
         if faketime:
             command = ["faketime", "-f", faketime] + command
         self.log_path = os.path.join(self.home, "quelbin.log")
+        # A group of its own: faketime runs the program as its child, and ending faketime
+        # alone would leave the program running on the display into the next test.
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen(command, env=env, cwd=self.cwd, stdout=log,
-                                            stderr=subprocess.STDOUT)
+                                            stderr=subprocess.STDOUT, start_new_session=True)
         self.app = wait_for(self._find_app, what="quelbin on the accessibility bus")
 
     def _find_app(self):
@@ -112,7 +115,7 @@ class QuelbinProcess:
                 parent, lambda a: a is not None and a.name == name and a.getRoleName() == role)
         return wait_for(search, what=f"{role} named {name!r}")
 
-    def alert_saying(self, text):
+    def alert_saying(self, text, timeout=10.0):
         """The message box whose text is text."""
         def search():
             for alert in pyatspi.findAllDescendants(
@@ -120,7 +123,7 @@ class QuelbinProcess:
                 if pyatspi.findDescendant(alert, lambda a: a is not None and a.name == text):
                     return alert
             return None
-        return wait_for(search, what=f"a message box saying {text!r}")
+        return wait_for(search, timeout=timeout, what=f"a message box saying {text!r}")
 
     def press(self, button):
         button.queryAction().doAction(0)
@@ -141,15 +144,26 @@ class QuelbinProcess:
         return os.path.join(self.home, ".config", "quelbin", "Quelbin.Ini")
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        group = self.process.pid
+        if self._group_alive(group):
+            os.killpg(group, signal.SIGTERM)
+            deadline = time.monotonic() + 5
+            while self._group_alive(group) and time.monotonic() < deadline:
+                self.process.poll()
+                time.sleep(0.05)
+            if self._group_alive(group):
+                os.killpg(group, signal.SIGKILL)
+        self.process.wait()
         if self.owns_home:
             shutil.rmtree(self.home, ignore_errors=True)
+
+    @staticmethod
+    def _group_alive(group):
+        try:
+            os.killpg(group, 0)
+            return True
+        except ProcessLookupError:
+            return False
 
 
 def make_home():

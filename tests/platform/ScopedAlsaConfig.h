@@ -14,10 +14,12 @@ namespace platform::test {
 // first, then `default` redefined. ALSA caches its configuration per process and reads it
 // again only when the list of files or their inode and mtime change, so each instance writes
 // a file under a name never used before; rewriting one file within the same second would go
-// unnoticed.
+// unnoticed. `settings`, when given, are lines of the user's own configuration that come before
+// the redefinition.
 class ScopedAlsaConfig {
 public:
-    ScopedAlsaConfig(const QString& directory, const QString& defaultPcm)
+    ScopedAlsaConfig(const QString& directory, const QString& defaultPcm,
+                     const QString& settings = QString())
         : hadPrevious_(qEnvironmentVariableIsSet(kVariable)), previous_(qgetenv(kVariable)) {
         static int instances = 0;
         const QString path =
@@ -26,6 +28,8 @@ public:
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw std::runtime_error("cannot write " + path.toStdString());
         file.write("</usr/share/alsa/alsa.conf>\n");
+        if (!settings.isEmpty())
+            file.write(settings.toUtf8() + '\n');
         file.write(QStringLiteral("pcm.!default { %1 }\n").arg(defaultPcm).toUtf8());
         file.close();
         qputenv(kVariable, QFile::encodeName(path));

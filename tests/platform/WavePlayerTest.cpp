@@ -2,12 +2,16 @@
 
 #include "platform/ScopedAlsaConfig.h"
 #include "platform/WaveTestFiles.h"
+#include "support/HeldSoundCard.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <future>
 #include <numbers>
 #include <ostream>
 #include <vector>
@@ -165,6 +169,38 @@ TEST_F(WavePlayerTest, AFailedOpenAfterASuccessfulOneLeavesNothingOpen) {
 
     EXPECT_FALSE(player_->isOpen());
     EXPECT_FALSE(player_->play());
+}
+
+TEST_F(WavePlayerTest, ADeviceThatAnotherProgramHoldsFailsTheOpenAtOnceAndSaysSo) {
+    if (const QString why = fakes::HeldSoundCard::whyUnavailable(); !why.isEmpty())
+        GTEST_SKIP() << "no sound card to hold here: " << why.toStdString();
+    const QString wave = pathIn(QStringLiteral("ramp.wav"));
+    writeWave(wave, SF_FORMAT_PCM_16, 2, 44100, stereoRamp(100));
+    ScopedAlsaConfig config(dir_.path(), fakes::HeldSoundCard::playbackDevice(),
+                            fakes::HeldSoundCard::openAsAskedSetting());
+    fakes::HeldSoundCard card;
+    ASSERT_EQ(card.failure(), QString());
+
+    auto opening = std::async(std::launch::async, [this, &wave]() -> QString {
+        try {
+            player_->open(wave);
+            return QStringLiteral("opened");
+        } catch (const MediaError& error) {
+            return error.text();
+        }
+    });
+    // An open that waits would wait for as long as the other program goes on playing.
+    const bool answered = opening.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!answered)
+        card.failWaitingOpens();
+    const QString text = opening.get();
+
+    EXPECT_TRUE(answered) << "the open waited for the program that holds the device";
+    EXPECT_EQ(text, QStringLiteral("No sound device available: ") +
+                        QString::fromLocal8Bit(std::strerror(EBUSY)));
+    EXPECT_EQ(card.refusedOpens(), 1);
+    EXPECT_FALSE(player_->isOpen());
+    EXPECT_EQ(card.failure(), QString());
 }
 
 // --- Every format a wave file may hold reaches the device as libsndfile decodes it ---

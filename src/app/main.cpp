@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     TQelTimer* mainWindow = program.state().QelTimer;
     desktop.setMainWindow(mainWindow);
     QObject::connect(&runningCopy, &platform::SingleInstance::activationRequested, mainWindow,
-                     errors.guarded([&desktop] { desktop.restoreApplication(); }));
+                     errors.guarded([&desktop] { desktop.bringApplicationToFront(); }));
 
     // A logout or shutdown ends the program as its own Quit does.
     platform::EndRequests endRequests;

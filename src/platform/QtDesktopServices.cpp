@@ -153,4 +153,12 @@ void QtDesktopServices::restoreApplication() {
     }
 }
 
+void QtDesktopServices::bringApplicationToFront() {
+    restoreApplication();
+    if (mainWindow_ && mainWindow_->isVisible()) {
+        mainWindow_->raise();
+        mainWindow_->activateWindow();
+    }
+}
+
 } // namespace platform

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
+
 #include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace platform {
 class Clock;
@@ -30,6 +34,12 @@ struct Services {
     platform::ErrorHandler& errors;
 };
 
+// An event file as it stood when the events list last agreed with it.
+struct ListedFile {
+    QString path;
+    platform::FileIdentity identity;
+};
+
 // The state that several windows share, and a reference to each window. Everything runs on
 // the GUI thread, so nothing here is locked.
 struct AppState {
@@ -47,9 +57,10 @@ struct AppState {
     qint32 EditIndex = 0;
     // Whether the alarm text typed last converted as a time.
     bool TimeValid = false;
-    // The event file whose last load failed, so that the events list does not hold all of
-    // it; empty when the last load succeeded. Its next save keeps the old file as a backup.
-    QString IncompleteEventFile;
+    // The event file whose events the list holds, as the file stood when it was last loaded
+    // whole or saved; nothing while the list holds no file's events (nothing loaded yet, or
+    // the last load failed). A save over a file in any other state keeps it as a backup.
+    std::optional<ListedFile> ListedEventFile;
 
     TQelTimer* QelTimer = nullptr;
     TEventi* Eventi = nullptr;

@@ -4,12 +4,12 @@
 #include "events/EventLayouts.h"
 #include "events/EventList.h"
 #include "events/UQuelbin3Eventi.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <array>
@@ -19,7 +19,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +64,7 @@ enum class Access { Read, Write };
     switch (error) {
     case ENOENT:
     case ENOTDIR: // a folder of the path is a file: there is no such file either
+    case ELOOP:   // links that lead round in a circle end at no file
         throw InOutError(Kind::FileNotFound);
     case EACCES:
     case EPERM:
@@ -136,21 +136,6 @@ template <class Take> void ReadRecords(const FileDescriptor& file, Take take) {
     }
 }
 
-void WriteAll(const FileDescriptor& file, const QByteArray& content) {
-    std::size_t total = 0;
-    const auto size = static_cast<std::size_t>(content.size());
-    while (total < size) {
-        const ssize_t count = ::write(file.get(), content.constData() + total, size - total);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            ThrowFileError(errno, Access::Write);
-        if (count == 0)
-            throw InOutError(InOutError::Kind::DiskFull);
-        total += static_cast<std::size_t>(count);
-    }
-}
-
 std::optional<EventFileHeader> ReadHeader(const QString& path) {
     const FileDescriptor file(::open(NativePath(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!file.isOpen())
@@ -176,120 +161,39 @@ QByteArray EventFileContent(const EventList& events, const platform::FormatSetti
                     static_cast<qsizetype>(EventRecordSize));
     content.append(headerBytes.data(), static_cast<qsizetype>(headerBytes.size()));
     for (int i = 0; i < events.count(); ++i) {
-        const RecordBytes record =
-            SerializeEventRecord(EventRecordFromLine(events.line(i), settings, referenceYear));
-        content.append(record.data(), static_cast<qsizetype>(record.size()));
+        const QString line = events.line(i);
+        // A loaded row keeps the year the file gave it, which the date column cannot show.
+        const std::optional<platform::DateValue> loadedDate = events.storedDate(i);
+        const EventRecord record =
+            loadedDate ? EventRecord{*loadedDate, NameColumn(line), TypeColumn(line)}
+                       : EventRecordFromLine(line, settings, referenceYear);
+        const RecordBytes bytes = SerializeEventRecord(record);
+        content.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
     return content;
 }
 
-// The permission bits of an existing regular file; nullopt when there is none.
-std::optional<mode_t> ExistingFileMode(const QByteArray& path) {
-    struct stat status {};
-    if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    return status.st_mode & 07777;
+// A date of the file as the list keeps it: the day alone, as the date column shows it.
+platform::DateValue DayOf(platform::DateValue date) {
+    const platform::CalendarDate day = platform::DecodeDate(date);
+    return platform::EncodeDate(day.year, day.month, day.day);
 }
 
-QByteArray FolderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+// Runs action, a write of the event file or beside it, its system errors becoming the
+// platform's file errors.
+template <class Action> void WithFileErrors(Action action) {
+    try {
+        action();
+    } catch (const platform::FileSystemError& error) {
+        ThrowFileError(error.error(), Access::Write);
+    }
 }
 
-// Makes the rename itself durable; a folder that cannot be synced loses nothing already
-// written, so a failure here is not reported.
-void SyncFolder(const QByteArray& folder) {
-    const FileDescriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.isOpen())
-        ::fsync(directory.get());
-}
-
-// A new file with a unique name next to the target. Unless it has been renamed over the
-// target, it is removed again when the object goes.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const QByteArray& target) : file_(CreateNextTo(target, path_)) {}
-    ~TemporaryFile() {
-        if (!renamed_)
-            ::unlink(path_.constData());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    void write(const QByteArray& content) { WriteAll(file_, content); }
-
-    // Failing to copy the bits (a file system without them) does not stop the save.
-    void setMode(mode_t mode) { ::fchmod(file_.get(), mode); }
-
-    // Everything on the disk and the file closed, so that the rename cannot expose a file
-    // that a crash would leave incomplete.
-    void finish() {
-        if (::fsync(file_.get()) != 0)
-            ThrowFileError(errno, Access::Write);
-        if (!file_.closeReportingSuccess())
-            ThrowFileError(errno, Access::Write);
-    }
-
-    void renameOver(const QByteArray& target) {
-        if (::rename(path_.constData(), target.constData()) != 0)
-            ThrowFileError(errno, Access::Write);
-        renamed_ = true;
-    }
-
-private:
-    // Opens a file of a new name and gives its descriptor; path receives the name.
-    static int CreateNextTo(const QByteArray& target, QByteArray& path) {
-        constexpr int Attempts = 100;
-        for (int attempt = 0; attempt < Attempts; ++attempt) {
-            path = target + ".tmp" + QByteArray::number(QRandomGenerator::system()->generate(), 36);
-            // Created like any new file (0666 less the umask); the caller sets other bits.
-            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0)
-                return fd;
-            if (errno != EEXIST)
-                ThrowFileError(errno, Access::Write);
-        }
-        ThrowFileError(EEXIST, Access::Write);
-    }
-
-    // Declared first: CreateNextTo fills it while file_ is being built.
-    QByteArray path_;
-    FileDescriptor file_;
-    bool renamed_ = false;
-};
-
-// Either the whole new content stands under path afterwards, or the old file is untouched.
-void ReplaceFile(const QString& path, const QByteArray& content) {
-    const QByteArray target = NativePath(path);
-    const std::optional<mode_t> oldMode = ExistingFileMode(target);
-    TemporaryFile temporary(target);
-    temporary.write(content);
-    if (oldMode)
-        temporary.setMode(*oldMode);
-    temporary.finish();
-    temporary.renameOver(target);
-    SyncFolder(FolderOf(target));
-}
-
-// Keeps the file at path, as it stands, as path + ".bak" (replacing an older backup), before
-// a save replaces it with a list that does not hold all of it. A hard link costs nothing; where
-// the file system has none, the bytes are copied.
-void KeepBackup(const QString& path) {
-    const QByteArray target = NativePath(path);
-    if (!ExistingFileMode(target))
-        return;
-    const QString backupPath = path + QStringLiteral(".bak");
-    const QByteArray backup = NativePath(backupPath);
-    if (::unlink(backup.constData()) != 0 && errno != ENOENT)
-        ThrowFileError(errno, Access::Write);
-    if (::link(target.constData(), backup.constData()) == 0)
-        return;
-    QFile old(path);
-    if (!old.open(QIODevice::ReadOnly))
-        ThrowFileError(ENOENT, Access::Read);
-    ReplaceFile(backupPath, old.readAll());
+// Whether the list holds the events of the file at path as it stands now: it was loaded
+// whole from that file or saved to it, and nothing has written the file since.
+bool ListHoldsFile(const AppState& state, const QString& path) {
+    const std::optional<ListedFile>& listed = state.ListedEventFile;
+    return listed && listed->path == path && platform::IdentityOf(path) == listed->identity;
 }
 
 } // namespace
@@ -326,30 +230,34 @@ bool ValidateEventFile(const QString& path) {
 void LoadEventList(AppState& state) {
     EventList& events = state.Eventi->events();
     events.clear();
-    // Until the whole file is read, the list does not hold all of it.
-    state.IncompleteEventFile = EventFilePath(state);
+    // Until the whole file is read, the list does not hold its events.
+    state.ListedEventFile.reset();
+    const QString path = EventFilePath(state);
     // Read and write, as FileCanOpen checks: a file that validated also loads.
-    const FileDescriptor file(
-        ::open(NativePath(EventFilePath(state)).constData(), O_RDWR | O_CLOEXEC));
+    const FileDescriptor file(::open(NativePath(path).constData(), O_RDWR | O_CLOEXEC));
     if (!file.isOpen())
         ThrowFileError(errno, Access::Read);
+    // Taken before the reading, so that a change made meanwhile shows at the next save.
+    const std::optional<platform::FileIdentity> identity = platform::IdentityOfOpenFile(file.get());
     RecordBytes bytes{};
     if (ReadRecord(file, bytes) != RecordRead::Complete)
         throw InOutError(InOutError::Kind::ReadBeyondEnd);
 
     const platform::FormatSettings& settings = state.services.formats.current();
-    QStringList lines;
+    std::vector<LoadedEvent> loaded;
     try {
         ReadRecords(file, [&](const RecordBytes& record) {
-            lines << EventLineFromRecord(ParseEventRecord(record), settings);
+            const EventRecord event = ParseEventRecord(record);
+            loaded.push_back({EventLineFromRecord(event, settings), DayOf(event.Date)});
         });
     } catch (...) {
         // The events read so far are kept: a save after a failed load then keeps them too.
-        events.replaceAll(lines);
+        events.replaceAllLoaded(loaded);
         throw;
     }
-    events.replaceAll(lines);
-    state.IncompleteEventFile.clear();
+    events.replaceAllLoaded(loaded);
+    if (identity)
+        state.ListedEventFile = ListedFile{path, *identity};
 }
 
 void SaveEventList(AppState& state) {
@@ -359,11 +267,19 @@ void SaveEventList(AppState& state) {
         EventFileContent(state.Eventi->events(), state.services.formats.current(),
                          state.services.clock.today().year());
     const QString path = EventFilePath(state);
-    // The file could not be read in whole, so the list lacks events that only the file holds:
-    // they are kept beside it instead of being lost to the save.
-    if (state.IncompleteEventFile == path)
-        KeepBackup(path);
-    ReplaceFile(path, content);
-    if (state.IncompleteEventFile == path)
-        state.IncompleteEventFile.clear();
+    WithFileErrors([&] {
+        // Refused before anything is written beside it.
+        platform::CheckMayRewrite(platform::WriteTarget(path));
+        // Events that only the file holds are kept beside it instead of being lost to the
+        // save: the list was never loaded, its load failed, or the file was written since.
+        if (!ListHoldsFile(state, path))
+            platform::KeepCopy(path, path + QStringLiteral(".bak"));
+        platform::ReplaceFileAtomically(path, content);
+    });
+    // The file and the list agree again, so the next save keeps no second backup.
+    const std::optional<platform::FileIdentity> identity = platform::IdentityOf(path);
+    if (identity)
+        state.ListedEventFile = ListedFile{path, *identity};
+    else
+        state.ListedEventFile.reset();
 }

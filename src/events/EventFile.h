@@ -27,13 +27,20 @@ bool FileCanOpen(const QString& path);
 // exactly, the stamp, and a version of the same major release. Never throws.
 bool ValidateEventFile(const QString& path);
 
-// Replaces the events list with the events of the file. Throws platform::InOutError (missing
-// file, refused access, a file that ends inside a record) and the ConvertError of a record
-// whose date lies outside the years 1 to 9999; the list then holds the lines of the records
-// read before the failure.
+// Replaces the events list with the events of the file, each row keeping the date the file
+// gave it (of which the list shows a two-digit year only). Throws platform::InOutError
+// (missing file, refused access, a file that ends inside a record) and the ConvertError of a
+// record whose date lies outside the years 1 to 9999; the list then holds the lines of the
+// records read before the failure. Only a load that read the whole file records that the list
+// holds the file's events.
 void LoadEventList(AppState& state);
 
-// Writes the events list over the file. The new content is written whole to a temporary file
-// next to it and renamed over it, so a failure (a date column that does not parse, a full
-// disk, a refused write, a missing folder) throws and leaves the old file as it was.
+// Writes the events list over the file; a row loaded from the file and not changed since keeps
+// the file's date, any other row's date column is read in the current century. The new content
+// is written whole to a temporary file beside the file (beside the file a symbolic link leads
+// to) and renamed over it, so a failure (a date column that does not parse, a full disk, a
+// refused write, a missing folder) throws and leaves the old file as it was. A file that may
+// not be rewritten in place is not replaced either. When the list does not hold the file's
+// events as the file stands (never loaded, a failed load, or the file written by another
+// program since), the old file is first kept as "Quelbin.Ric.bak".
 void SaveEventList(AppState& state);

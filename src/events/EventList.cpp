@@ -8,6 +8,9 @@
 
 namespace {
 
+// Where a row keeps the date the event file gave it; the item carries it wherever it moves.
+constexpr int StoredDateRole = Qt::UserRole;
+
 // The order the user expects from an alphabetical list: the user's language, letter case
 // ignored. Lines that compare equal keep the order in which they came.
 QCollator LineCollator() {
@@ -78,6 +81,38 @@ void EventList::replaceAll(const QStringList& newLines) {
         });
     }
     box_.addItems(ordered);
+}
+
+void EventList::replaceAllLoaded(const std::vector<LoadedEvent>& loaded) {
+    box_.clear();
+    std::vector<const LoadedEvent*> ordered;
+    ordered.reserve(loaded.size());
+    for (const LoadedEvent& event : loaded)
+        ordered.push_back(&event);
+    if (sorted_) {
+        const QCollator collator = LineCollator();
+        std::stable_sort(ordered.begin(), ordered.end(), [&collator](const auto* a, const auto* b) {
+            return collator.compare(a->line, b->line) < 0;
+        });
+    }
+    for (const LoadedEvent* event : ordered) {
+        auto* item = new QListWidgetItem(event->line);
+        item->setData(StoredDateRole, event->date);
+        box_.addItem(item);
+    }
+}
+
+std::optional<platform::DateValue> EventList::storedDate(int index) const {
+    const QListWidgetItem* item = box_.item(index);
+    const QVariant date = item ? item->data(StoredDateRole) : QVariant();
+    if (!date.isValid())
+        return std::nullopt;
+    return date.toDouble();
+}
+
+void EventList::setStoredDate(int index, platform::DateValue date) {
+    if (QListWidgetItem* item = box_.item(index))
+        item->setData(StoredDateRole, date);
 }
 
 int EventList::selectedIndex() const {

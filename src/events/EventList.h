@@ -1,9 +1,20 @@
 #pragma once
 
+#include "platform/DateValue.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <vector>
+
 class QListWidget;
+
+// A line read from the event file, with the date the file gave it.
+struct LoadedEvent {
+    QString line;
+    platform::DateValue date = 0;
+};
 
 // The events list: the lines of the events window's list box, the program's only working copy
 // of the events. While sorting is on the lines stand in alphabetical order (letter case
@@ -23,6 +34,13 @@ public:
     void remove(int index);
     // Empties the list and adds each line in turn.
     void replaceAll(const QStringList& lines);
+    // The same for lines read from the event file, each row keeping its file date.
+    void replaceAllLoaded(const std::vector<LoadedEvent>& events);
+    // The date the event file gave the row, of which the date column shows two digits of the
+    // year only. It stays with its row, through sorting too, until the row is replaced;
+    // nothing for a row entered in the editor.
+    std::optional<platform::DateValue> storedDate(int index) const;
+    void setStoredDate(int index, platform::DateValue date);
     // -1 when no line is selected.
     int selectedIndex() const;
     void setSelectedIndex(int index);

@@ -224,6 +224,7 @@ void TEventi::ModificaClick() {
         return;
     setAllButtonsEnabled(false);
     const QString line = events_.line(row);
+    const std::optional<platform::DateValue> fileDate = events_.storedDate(row);
     state_.EditIndex = row;
     editor.inputName->setText(TrimText(NameColumn(line)));
     editor.dateInput->setText(DateColumn(line));
@@ -234,8 +235,12 @@ void TEventi::ModificaClick() {
     editor.exec();
     events_.setSelectedIndex(-1);
     // OK put the changed line at the old one's index, one place above the old line.
-    if (events_.count() > countBefore)
+    if (events_.count() > countBefore) {
+        // A date left as it was keeps the year the file gave it, which the column cannot show.
+        if (fileDate && DateColumn(events_.line(state_.EditIndex)) == DateColumn(line))
+            events_.setStoredDate(state_.EditIndex, *fileDate);
         events_.remove(state_.EditIndex + 1);
+    }
 }
 
 void TEventi::CancellaClick() {

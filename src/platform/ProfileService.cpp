@@ -1,26 +1,28 @@
 #include "platform/ProfileService.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
 #include <vector>
 
-// The INI dialect of the settings files:
+// The INI dialect of the settings files, read as the Windows profile service reads them:
 //  - "[name]" starts a section; text after the "]" is ignored.
 //  - "key=value" is a value line; the key is everything before the first "=".
 //  - Section and key names are trimmed of blanks (space, tab) and compared with ASCII letters
 //    folded, so "[Setup]" and " setup " name the same section.
-//  - The value is everything after the first "=" up to the line end, blanks included and
-//    nothing unquoted or unescaped: "key = value" holds " value". That is what lets a value
-//    with leading or trailing blanks, "=", ";" or "#" come back exactly as it was written.
+//  - The value is everything after the first "=" up to the line end, trimmed of blanks, so a
+//    hand-edited "key = value" holds "value". When what is left starts and ends with the same
+//    quote (" or '), that one pair goes too and what is inside is kept whole, blanks included.
+//    So a value that would not read back as it is (one with blanks at either end, or one
+//    between a pair of quotes) is written inside double quotes; any other value, "=", ";",
+//    "#" and quotes inside included, is written as it is. Nothing else is quoted or escaped.
 //  - Lines whose first non-blank character is ";" or "#" are comments. Lines before the first
 //    section, and lines of no known form, are ignored when reading and kept when writing.
 //  - LF and CR LF both end a line, and so does a CR at the very end of the file, where an
@@ -62,12 +64,16 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+bool IsBlankCharacter(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
 QString TrimBlanks(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
+    while (begin < end && IsBlankCharacter(text[begin]))
         ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+    while (end > begin && IsBlankCharacter(text[end - 1]))
         --end;
     return text.mid(begin, end - begin);
 }
@@ -188,6 +194,28 @@ QString CutToLength(const QString& value, int maxChars) {
     return cut;
 }
 
+bool IsQuote(QChar c) {
+    return c == u'"' || c == u'\'';
+}
+
+// The value a value line holds: the text after the "=" without the blanks around it, and
+// without one pair of the same quotes around what is left.
+QString ValueOf(const QByteArray& text) {
+    const QString value = TrimBlanks(DecodeUtf8(text));
+    if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+// The text written after the "=", which ValueOf turns back into value.
+QString StoredText(const QString& value) {
+    const bool readsBackAsItIs =
+        value.isEmpty() ||
+        (!IsBlankCharacter(value.front()) && !IsBlankCharacter(value.back()) &&
+         !(value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front()));
+    return readsBackAsItIs ? value : u'"' + value + u'"';
+}
+
 bool HasLineBreak(const QString& text) {
     return text.contains(u'\n') || text.contains(u'\r');
 }
@@ -226,7 +254,7 @@ void Store(std::vector<IniLine>& lines, const QString& section, const QString& k
            const QString& value) {
     const QByteArray newline = NewlineOf(lines);
     const Location found = Locate(lines, section, key);
-    const QByteArray valueBytes = value.toUtf8();
+    const QByteArray valueBytes = StoredText(value).toUtf8();
     if (found.key) {
         IniLine& line = lines[*found.key];
         line.text = line.text.left(found.keyLine->equalsAt + 1) + valueBytes;
@@ -245,17 +273,15 @@ void Store(std::vector<IniLine>& lines, const QString& section, const QString& k
     lines.push_back({keyLine, newline});
 }
 
-// Replaces the file through a temporary file in the same folder, so a reader or a crash sees
-// either the old file or the new one, never a part of either.
+// Replaces the file whole, so a reader or a crash sees either the old file or the new one,
+// never a part of either; a link stays a link, and a file that may not be rewritten is not.
 bool ReplaceFile(const QString& path, const QByteArray& content) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content) != content.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-        file.cancelWriting();
+    try {
+        ReplaceFileAtomically(path, content);
+        return true;
+    } catch (const FileSystemError&) {
         return false;
     }
-    return file.commit();
 }
 
 } // namespace
@@ -286,7 +312,7 @@ QString ProfileService::readString(const QString& fileName, const QString& secti
     if (!found.key)
         return fallback;
     const QByteArray& text = lines[*found.key].text;
-    return CutToLength(DecodeUtf8(text.mid(found.keyLine->equalsAt + 1)), maxChars);
+    return CutToLength(ValueOf(text.mid(found.keyLine->equalsAt + 1)), maxChars);
 }
 
 bool ProfileService::writeString(const QString& fileName, const QString& section,

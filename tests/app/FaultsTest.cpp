@@ -157,6 +157,7 @@ protected:
     // The state of a program just started: nothing read yet, the clock not yet running.
     void startAfresh() {
         events().clear();
+        state().ListedEventFile.reset();
         state().DataDir.clear();
         state().ShowMessages = false;
         state().DaysBefore = 0;
@@ -589,6 +590,31 @@ TEST_F(Faults, AFailedStartUpLoadKeepsTheStoredEventsBesideTheNextSave) {
     eventi().Esci->click();
     EXPECT_FALSE(QFile::exists(eventFilePath() + ".bak"));
     EXPECT_EQ(eventFileLines(), Before);
+}
+
+// With the Murphy window set to open at start and its sayings unreadable, start-up stops
+// before it loads the events. The events window then shows an empty list, and closing it must
+// not write that list over the stored events without keeping them.
+TEST_F(Faults, AStartThatStopsBeforeTheLoadKeepsTheStoredEventsBesideTheNextSave) {
+    storeAsBefore();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(profile.writeString(SettingsFileName, "setup", "startMurphy", "True"));
+    const QString sayings = dataFolder() + "/" + MurphyFileName;
+    WriteBytes(sayings, "Legge di Murphy\r\nSe qualcosa puo' andar male, lo fara'.\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(sayings).constData(), 0), 0);
+    startAfresh();
+    {
+        const faults::RootObeysPermissionBits asAnyUser;
+        runStartup();
+    }
+    ASSERT_EQ(errorBoxes(), QStringList{"File access denied."});
+    EXPECT_EQ(events().lines(), QStringList());
+
+    state().QelTimer->Eventi1->trigger();
+    eventi().Esci->click();
+    EXPECT_FALSE(eventi().isVisible());
+    EXPECT_EQ(ContentOf(eventFilePath() + ".bak"), before.eventFile);
+    EXPECT_EQ(eventFileLines(), QStringList());
 }
 
 // ---- The data folder removed while the program runs -----------------------------------------

@@ -3,6 +3,7 @@
 #include "events/EventLayouts.h"
 #include "events/EventList.h"
 #include "events/UQuelbin3Eventi.h"
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "support/DiskFaults.h"
 #include "support/FileBytes.h"
@@ -11,14 +12,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <bit>
+#include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::EncodeDate;
 
@@ -329,6 +335,8 @@ TEST_F(EventFileTest, ALineWithABadDateLeavesTheOldFileAsItWas) {
 TEST_F(EventFileTest, AFullDiskLeavesTheOldFileAsItWasAndNoTemporaryFile) {
     const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");
     writeEventFile(old);
+    // Loaded first, so that the list holds the file and no backup of it is kept.
+    LoadEventList(state());
     for (const char* name : {"Bruno", "Carla", "Dario", "Elena"})
         events().add(MakeEventLine(name, "24/12/26", "Compleanno"));
     std::optional<QString> message;
@@ -394,6 +402,373 @@ TEST_F(EventFileTest, SavingAndLoadingGivesTheSameLines) {
         LoadEventList(state());
         EXPECT_EQ(events().lines(), lines);
     }
+}
+
+// ---- Files the save must not get past --------------------------------------------------------
+
+struct StatusOf {
+    explicit StatusOf(const QString& path, bool followLinks = true) {
+        const QByteArray native = QFile::encodeName(path);
+        exists = (followLinks ? ::stat(native.constData(), &status)
+                              : ::lstat(native.constData(), &status)) == 0;
+    }
+    bool exists = false;
+    struct stat status {};
+};
+
+// A rewrite of the file in place would be refused: the atomic replace must be refused too,
+// although the folder would let it put a new file in the old one's place.
+TEST_F(EventFileTest, AWriteProtectedEventFileFailsTheSaveAndStaysAsItWas) {
+    const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno") +
+                           Record(EncodeDate(1990, 5, 17), "Bruno", "Onomastico") +
+                           Record(ChristmasEve, "Carla", "Anniversario");
+    ASSERT_EQ(old.size(), 208);
+    struct ProtectionCase {
+        const char* label;
+        mode_t mode;
+        bool otherOwner; // owned by a user who is not us
+    };
+    const ProtectionCase cases[] = {
+        {"read-only for everyone", 0444, false},
+        {"read-only for its owner", 0466, false},
+        {"another user's, writable for its owner alone", 0644, true},
+    };
+    for (const ProtectionCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(eventFilePath());
+        writeEventFile(old);
+        const QByteArray native = QFile::encodeName(eventFilePath());
+        ASSERT_EQ(::chmod(native.constData(), c.mode), 0);
+        if (c.otherOwner && ::chown(native.constData(), 65534, 65534) != 0) {
+            faults::Tell(QStringLiteral("%1: not made here: chown: %2")
+                             .arg(c.label, faults::ErrnoText(errno)));
+            continue;
+        }
+        events().replaceAll({MakeEventLine("Dario", "24/12/26", "Compleanno")});
+        std::optional<QString> message;
+        {
+            const faults::RootObeysPermissionBits asAnyUser;
+            message = InOutErrorOf([&] { SaveEventList(state()); });
+        }
+        EXPECT_EQ(message, "File access denied");
+        EXPECT_EQ(readEventFile(), old);
+        EXPECT_EQ(StatusOf(eventFilePath()).status.st_mode & 07777, c.mode);
+        EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric"}));
+    }
+}
+
+// ---- An event file that is a symbolic link ---------------------------------------------------
+
+// The text a symbolic link holds, as it was written.
+QString LinkText(const QString& path) {
+    char text[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+    return length < 0 ? QString() : QFile::decodeName(QByteArray(text, length));
+}
+
+struct LinkCase {
+    const char* label;
+    QString target;       // the file the chain of links ends at, relative to the test folder
+    QStringList links;    // Quelbin.Ric's link text first, then that of each further link
+    bool targetExists;    // the target file is there before the save
+    bool otherFileSystem; // the target lies on another file system than the link
+};
+
+TEST_F(EventFileTest, AnEventFileThatIsALinkStaysALinkAndItsTargetGetsTheEvents) {
+    QTemporaryDir elsewhere;
+    // A tmpfs, where the machine has one apart from the test folder's file system.
+    QTemporaryDir otherFileSystem(QStringLiteral("/dev/shm/quelbin-link-XXXXXX"));
+    const bool hasOtherFileSystem =
+        otherFileSystem.isValid() &&
+        StatusOf(otherFileSystem.path()).status.st_dev != StatusOf(dataDir.path()).status.st_dev;
+    const QString far = elsewhere.path();
+    const QString shm = otherFileSystem.path();
+    const LinkCase cases[] = {
+        {"absolute link to another folder", far + "/real.Ric", {far + "/real.Ric"}, true, false},
+        {"relative link",
+         far + "/real.Ric",
+         {"../" + QDir(far).dirName() + "/real.Ric"},
+         true,
+         false},
+        {"link to a link", far + "/real.Ric", {far + "/second.Ric", "real.Ric"}, true, false},
+        {"link to a file not there yet", far + "/new.Ric", {far + "/new.Ric"}, false, false},
+        {"link to another file system", shm + "/real.Ric", {shm + "/real.Ric"}, true, true},
+    };
+    const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");
+    const QStringList lines = {MakeEventLine("Bruno", "24/12/26", "Onomastico"),
+                               MakeEventLine("Carla", "01/06/27", "Anniversario")};
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.otherFileSystem && !hasOtherFileSystem) {
+            faults::Tell(QStringLiteral("%1: not made here: /dev/shm is no file system of its "
+                                        "own here")
+                             .arg(c.label));
+            continue;
+        }
+        QStringList folders = {dataDir.path(), far};
+        if (hasOtherFileSystem)
+            folders << shm;
+        for (const QString& folder : folders) {
+            for (const QString& name :
+                 QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden))
+                QFile::remove(folder + "/" + name);
+        }
+        if (c.targetExists) {
+            WriteFile(c.target, old);
+            ASSERT_EQ(::chmod(QFile::encodeName(c.target).constData(), 0640), 0);
+        }
+        QString linkPath = eventFilePath();
+        // The names in the target's folder afterwards: the target's and those of the links
+        // after the first.
+        QStringList inTargetFolder = {QFileInfo(c.target).fileName()};
+        for (const QString& text : c.links) {
+            if (linkPath != eventFilePath())
+                inTargetFolder << QFileInfo(linkPath).fileName();
+            ASSERT_EQ(::symlink(QFile::encodeName(text).constData(),
+                                QFile::encodeName(linkPath).constData()),
+                      0);
+            // A further link in the chain lies where the link before it points.
+            linkPath = QDir::isAbsolutePath(text) ? text : QFileInfo(linkPath).dir().filePath(text);
+        }
+        events().replaceAll(lines);
+        SaveEventList(state());
+
+        const StatusOf link(eventFilePath(), false);
+        EXPECT_TRUE(S_ISLNK(link.status.st_mode));
+        EXPECT_EQ(LinkText(eventFilePath()), c.links.front());
+        const StatusOf target(c.target, false);
+        EXPECT_TRUE(S_ISREG(target.status.st_mode));
+        if (c.targetExists) {
+            EXPECT_EQ(target.status.st_mode & 07777, 0640u);
+        }
+        EXPECT_EQ(ReadFile(c.target).size(), 3 * 52);
+        events().clear();
+        LoadEventList(state());
+        EXPECT_EQ(events().lines(), lines);
+        // Nothing left behind in either folder; a file the list did not hold is kept beside
+        // the link, where the user looks for it.
+        QStringList expected = {"Quelbin.Ric"};
+        if (c.targetExists)
+            expected << "Quelbin.Ric.bak";
+        EXPECT_EQ(dataDirEntries(), expected);
+        if (c.targetExists) {
+            EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), old);
+        }
+        inTargetFolder.sort();
+        EXPECT_EQ(
+            QDir(QFileInfo(c.target).path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            inTargetFolder);
+    }
+}
+
+// ---- Keeping what the list does not hold -----------------------------------------------------
+
+TEST_F(EventFileTest, ASaveOverAFileTheListNeverReadKeepsItAsABackupOnce) {
+    const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");
+    writeEventFile(old);
+    events().add(MakeEventLine("Bruno", "24/12/26", "Compleanno"));
+    SaveEventList(state());
+    EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), old);
+
+    // The file now holds the list: later saves replace it without another backup.
+    events().add(MakeEventLine("Carla", "24/12/26", "Compleanno"));
+    SaveEventList(state());
+    SaveEventList(state());
+    EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), old);
+    EXPECT_EQ(readEventFile().size(), 3 * 52);
+    EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric", "Quelbin.Ric.bak"}));
+}
+
+TEST_F(EventFileTest, AFailedLoadThenTwoSavesLeaveTheDamagedFileInTheBackup) {
+    const QByteArray anna = Record(ChristmasEve, "Anna", "Compleanno");
+    const QByteArray damaged = Header() + anna + anna.left(26);
+    writeEventFile(damaged);
+    EXPECT_EQ(InOutErrorOf([&] { LoadEventList(state()); }), "Read beyond end of file");
+    SaveEventList(state());
+    events().add(MakeEventLine("Bruno", "24/12/26", "Compleanno"));
+    SaveEventList(state());
+    EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), damaged);
+    EXPECT_EQ(readEventFile().size(), 3 * 52);
+}
+
+// Sets the file's modification time, to the nanosecond.
+void SetModified(const QString& path, std::int64_t seconds, long nanoseconds) {
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+struct ChangeCase {
+    const char* label;
+    std::function<void(const QString& path, const QByteArray& loaded)> change;
+    bool keptAsBackup;
+};
+
+// Another program (or another copy of this one) may write the file while the list holds what
+// was loaded: the save must not replace events the list never saw.
+TEST_F(EventFileTest, AFileChangedOnDiskSinceItWasLoadedIsKeptAsABackup) {
+    const QByteArray loaded = Header() + Record(ChristmasEve, "Anna", "Compleanno");
+    const QByteArray theirs = Header() + Record(ChristmasEve, "Zeno", "Compleanno");
+    const ChangeCase cases[] = {
+        {"unchanged", [](const QString&, const QByteArray&) {}, false},
+        {"rewritten in place, same size, another time",
+         [&](const QString& path, const QByteArray&) {
+             WriteFile(path, theirs);
+             SetModified(path, 1700000000, 5);
+         },
+         true},
+        {"only the time differs by a nanosecond",
+         [&](const QString& path, const QByteArray&) { SetModified(path, 1700000000, 2); }, true},
+        {"grown",
+         [&](const QString& path, const QByteArray& before) {
+             WriteFile(path, before + Record(ChristmasEve, "Zeno", "Compleanno"));
+             SetModified(path, 1700000000, 1);
+         },
+         true},
+        {"replaced by another file of the same size and time",
+         [&](const QString& path, const QByteArray&) {
+             const QString other = path + ".theirs";
+             WriteFile(other, theirs);
+             SetModified(other, 1700000000, 1);
+             ASSERT_EQ(::rename(QFile::encodeName(other).constData(),
+                                QFile::encodeName(path).constData()),
+                       0);
+         },
+         true},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(eventFilePath() + ".bak");
+        writeEventFile(loaded);
+        SetModified(eventFilePath(), 1700000000, 1);
+        LoadEventList(state());
+        c.change(eventFilePath(), loaded);
+        const QByteArray before = readEventFile();
+        events().add(MakeEventLine("Bruno", "24/12/26", "Compleanno"));
+        SaveEventList(state());
+        EXPECT_EQ(ReadBytes(eventFilePath() + ".bak"),
+                  c.keptAsBackup ? std::optional(before) : std::nullopt);
+        EXPECT_EQ(readEventFile().size(), 3 * 52);
+    }
+}
+
+TEST_F(EventFileTest, ASaveIntoAnotherFolderKeepsTheFileFoundThere) {
+    writeEventFile(Header() + Record(ChristmasEve, "Anna", "Compleanno"));
+    LoadEventList(state());
+    QTemporaryDir other;
+    const QByteArray theirs = Header() + Record(ChristmasEve, "Zeno", "Compleanno");
+    WriteFile(other.path() + "/Quelbin.Ric", theirs);
+    state().DataDir = other.path() + "/";
+    SaveEventList(state());
+    EXPECT_EQ(ReadBytes(other.path() + "/Quelbin.Ric.bak"), std::optional(theirs));
+    EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric"}));
+}
+
+struct BackupCase {
+    const char* label;
+    int linkError; // 0: the file system makes hard links
+};
+
+// Where the file system has no hard links (FAT, exFAT, some network shares), the backup is a
+// copy of the file's bytes and permission bits.
+TEST_F(EventFileTest, TheBackupIsALinkOrACopyAsTheFileSystemAllows) {
+    const BackupCase cases[] = {
+        {"hard links", 0},
+        {"no hard links", EPERM},
+    };
+    const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");
+    for (const BackupCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        state().ListedEventFile.reset();
+        writeEventFile(old);
+        ASSERT_EQ(::chmod(QFile::encodeName(eventFilePath()).constData(), 0640), 0);
+        WriteFile(eventFilePath() + ".bak", "an older backup");
+        events().replaceAll({MakeEventLine("Bruno", "24/12/26", "Compleanno")});
+        {
+            std::optional<platform::HardLinksRefused> refused;
+            if (c.linkError != 0)
+                refused.emplace(c.linkError);
+            SaveEventList(state());
+        }
+        EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), old);
+        EXPECT_EQ(StatusOf(eventFilePath() + ".bak").status.st_mode & 07777, 0640u);
+        EXPECT_EQ(readEventFile().size(), 2 * 52);
+        EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric", "Quelbin.Ric.bak"}));
+    }
+}
+
+// ---- Dates as the file gave them -------------------------------------------------------------
+
+struct YearsCase {
+    const char* label;
+    bool sortedBeforeLoad;
+    bool sortedAfterLoad;
+};
+
+// A record as the program writes it: name and type filling their columns.
+QByteArray SavedRecord(double date, const QByteArray& name, const QByteArray& type) {
+    return Record(date, name.leftJustified(30, ' '), type.leftJustified(12, ' '));
+}
+
+// The date column shows two-digit years; a loaded row that nobody changed must be saved with
+// the day, month and year the file gave it, not with the column read in today's century.
+TEST_F(EventFileTest, LoadedDatesKeepTheirYearsThroughLoadingAndSaving) {
+    const QByteArray records[] = {
+        SavedRecord(EncodeDate(1931, 5, 17), "Dario", "Compleanno"),
+        SavedRecord(EncodeDate(1600, 2, 29), "Anna", "Anniversario"),
+        SavedRecord(EncodeDate(2099, 12, 31), "Carla", "Ricordarsi"),
+        SavedRecord(EncodeDate(1899, 12, 30), "Bruno", "Onomastico"),
+        SavedRecord(EncodeDate(1990, 5, 17), "Elena", "Compleanno"),
+        // A time of day, after and before the epoch, is dropped: the file keeps the day.
+        SavedRecord(EncodeDate(1931, 5, 17) + 0.75, "Fabio", "Compleanno"),
+        SavedRecord(-1.25, "Gina", "Compleanno"),
+    };
+    const QByteArray dayOnly[] = {
+        SavedRecord(EncodeDate(1931, 5, 17), "Fabio", "Compleanno"),
+        SavedRecord(EncodeDate(1899, 12, 29), "Gina", "Compleanno"),
+    };
+    QByteArray file = SavedHeader;
+    for (const QByteArray& record : records)
+        file += record;
+    const QByteArray savedInFileOrder = file.left(6 * 52) + dayOnly[0] + dayOnly[1];
+    // Ordered by name: Anna, Bruno, Carla, Dario, Elena, Fabio, Gina.
+    QByteArray savedByName = SavedHeader;
+    for (const int index : {1, 3, 2, 0, 4})
+        savedByName += records[index];
+    savedByName += dayOnly[0] + dayOnly[1];
+
+    const YearsCase cases[] = {
+        {"unsorted", false, false},
+        {"sorted while loading", true, true},
+        {"sorted after loading", false, true},
+    };
+    for (const YearsCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        events().setSorted(false);
+        writeEventFile(file);
+        events().setSorted(c.sortedBeforeLoad);
+        LoadEventList(state());
+        events().setSorted(c.sortedAfterLoad);
+        const QByteArray expected = c.sortedAfterLoad ? savedByName : savedInFileOrder;
+        SaveEventList(state());
+        EXPECT_EQ(readEventFile().toHex(), expected.toHex());
+        SaveEventList(state());
+        EXPECT_EQ(readEventFile().toHex(), expected.toHex());
+    }
+}
+
+TEST_F(EventFileTest, RowsAddedOrInsertedTakeTheirDateFromTheTextInTodaysCentury) {
+    writeEventFile(Header() + Record(EncodeDate(1931, 5, 17), "Dario", "Compleanno"));
+    LoadEventList(state());
+    events().insert(0, MakeEventLine("Anna", "17/05/31", "Compleanno"));
+    events().add(MakeEventLine("Bruno", "17/05/31", "Compleanno"));
+    SaveEventList(state());
+    EXPECT_EQ(readEventFile().toHex(),
+              (SavedHeader +
+               Record(EncodeDate(2031, 5, 17), "Anna" + QByteArray(26, ' '), "Compleanno  ") +
+               Record(EncodeDate(1931, 5, 17), "Dario" + QByteArray(25, ' '), "Compleanno  ") +
+               Record(EncodeDate(2031, 5, 17), "Bruno" + QByteArray(25, ' '), "Compleanno  "))
+                  .toHex());
 }
 
 } // namespace

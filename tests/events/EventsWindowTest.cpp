@@ -1,6 +1,7 @@
 #include "events/EventFile.h"
 #include "events/EventsWindowSupport.h"
 #include "platform/DesktopServices.h"
+#include "support/FileBytes.h"
 #include "util/UUtil.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QGroupBox>
 #include <QTest>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -20,6 +22,22 @@ using platform::DialogKind;
 const QString Anna = MakeEventLine("Anna", "18/12/26", "Compleanno");
 const QString Bruno = MakeEventLine("Bruno Neri", " 5/ 1/27", "Onomastico");
 const QString Carla = MakeEventLine("Carla", "30/06/90", "Anniversario");
+
+QByteArray ToBytes(const RecordBytes& bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The records of an event file, read with the program's record layout.
+std::vector<EventRecord> RecordsOf(const QString& path) {
+    const QByteArray content = ReadBytes(path).value_or(QByteArray());
+    std::vector<EventRecord> records;
+    RecordBytes bytes{};
+    for (qsizetype at = 52; at + 52 <= content.size(); at += 52) {
+        std::copy_n(content.constData() + at, 52, bytes.begin());
+        records.push_back(ParseEventRecord(bytes));
+    }
+    return records;
+}
 
 const ButtonStates AllOn{true, true, true, true, true};
 const ButtonStates AllOff{false, false, false, false, false};
@@ -589,6 +607,83 @@ TEST_F(ClosingEventsWindow, WhenTheEventsCannotBeWrittenTheProgramStays) {
     main.Quit1->trigger();
     EXPECT_FALSE(main.isVisible());
     EXPECT_EQ(fileLines(), (QStringList{Anna, Bruno2, Carla}));
+}
+
+// ---- Years the date column does not show ----------------------------------------------------
+
+struct YearEditCase {
+    const char* label;
+    bool sorted;
+    std::function<void(TInputForm&)> edit; // ends with OK or Cancel
+    QString name;                          // of the first row afterwards
+    platform::DateValue date;              // of the first row in the file afterwards
+};
+
+// The list shows two-digit years. A row loaded from the file keeps the file's year until its
+// date is typed anew in the editor; then it takes the typed text in today's century.
+TEST_F(ClosingEventsWindow, ModifyKeepsTheLoadedYearUnlessAnotherDateIsTyped) {
+    const platform::DateValue born = platform::EncodeDate(1990, 5, 17);
+    const platform::DateValue married = platform::EncodeDate(1931, 6, 1);
+    const YearEditCase cases[] = {
+        {"OK without changes", false, [](TInputForm& e) { e.okButton->click(); }, "Anna", born},
+        {"the name changed", false,
+         [](TInputForm& e) {
+             e.inputName->setText("Anna Maria");
+             e.okButton->click();
+         },
+         "Anna Maria", born},
+        {"the name changed in a sorted list", true,
+         [](TInputForm& e) {
+             e.inputName->setText("Anna Maria");
+             e.okButton->click();
+         },
+         "Anna Maria", born},
+        {"the type changed", false,
+         [](TInputForm& e) {
+             e.TipoEvento->setItemIndex(2);
+             e.okButton->click();
+         },
+         "Anna", born},
+        {"cancelled", false,
+         [](TInputForm& e) {
+             e.dateInput->setText("18/05/90");
+             e.cancelButton->click();
+         },
+         "Anna", born},
+        {"another date typed", false,
+         [](TInputForm& e) {
+             e.dateInput->setText("18/05/90");
+             e.okButton->click();
+         },
+         "Anna", platform::EncodeDate(2090, 5, 18)},
+    };
+    QByteArray file = ToBytes(SerializeEventFileHeader({MakerText(), "Quelbin 2.37.0", Stamp}));
+    file += ToBytes(SerializeEventRecord({born, "Anna", "Compleanno"}));
+    file += ToBytes(SerializeEventRecord({married, "Bruno", "Anniversario"}));
+    for (const YearEditCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        events().setSorted(c.sorted);
+        WriteBytes(eventFilePath(), file);
+        LoadEventList(state());
+        open();
+        // Shown again, the window gives the list the focus, which makes its first row current
+        // unchosen; the choice of the row below must be a change of row.
+        events().setSelectedIndex(-1);
+        bool opened = false;
+        ASSERT_TRUE(modify(0, [&] {
+            opened = true;
+            c.edit(editor());
+        }));
+        ASSERT_TRUE(opened);
+        eventi().Esci->click();
+        ASSERT_FALSE(eventi().isVisible());
+        const std::vector<EventRecord> records = RecordsOf(eventFilePath());
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(TrimText(records[0].Name), c.name);
+        EXPECT_EQ(records[0].Date, c.date);
+        EXPECT_EQ(records[1].Date, married);
+    }
+    events().setSorted(false);
 }
 
 } // namespace

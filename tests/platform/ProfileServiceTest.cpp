@@ -1,15 +1,20 @@
 #include "platform/ProfileService.h"
 #include "support/FileBytes.h"
 
+#include "support/DiskFaults.h"
 #include "support/Fakes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::ProfileService;
 using platform::XdgSettingsFolder;
@@ -57,8 +62,14 @@ TEST_F(ProfileServiceTest, ReadsTheValueOfTheFirstMatchingKeyInTheFirstMatchingS
          "True"},
         {"names asked in another case", "[setup]\nmessages=True\n", "SETUP", "MESSAGES", "True"},
         {"blanks around names", "  [ setup ]  \n \tdayBefore\t =5\n", "setup", "dayBefore", "5"},
-        {"blanks after = belong to the value", "[setup]\nkey= spaced \n", "setup", "key",
-         " spaced "},
+        {"blanks around the value are not part of it", "[setup]\nkey = \t spaced out \t\n", "setup",
+         "key", "spaced out"},
+        {"a value of blanks is empty", "[setup]\nkey=  \t \n", "setup", "key", ""},
+        {"quotes keep the blanks inside", "[setup]\nkey = \" both \" \n", "setup", "key", " both "},
+        {"single quotes too", "[setup]\nkey='\tx'\n", "setup", "key", "\tx"},
+        {"only a matching pair of quotes goes", "[setup]\nkey=\"a'\n", "setup", "key", "\"a'"},
+        {"a lone quote stays", "[setup]\nkey=\"\n", "setup", "key", "\""},
+        {"quotes inside stay", "[setup]\nkey=a \"b\" c\n", "setup", "key", "a \"b\" c"},
         {"= ; # inside the value", "[setup]\nkey=a=b;c#d\n", "setup", "key", "a=b;c#d"},
         {"CR LF lines", "[setup]\r\nkey=crlf\r\nother=x\r\n", "setup", "key", "crlf"},
         {"last line without line end", "[setup]\nkey=last", "setup", "key", "last"},
@@ -150,6 +161,11 @@ TEST_F(ProfileServiceTest, ChangesOnlyTheLineOfTheKeyAndKeepsEveryOtherByte) {
          "stray line\n\xFF\xFE raw\n[setup]\n# comment\nkey=new\n  indented = 1 \n\n[x]\nno "
          "equals\n"},
         {"empty value writes key=", "[setup]\nkey=old\n", "setup", "key", "", "[setup]\nkey=\n"},
+        {"a value with blanks around is quoted", "", "setup", "key", " v\t",
+         "[setup]\nkey=\" v\t\"\n"},
+        {"a value in quotes is quoted again", "", "setup", "key", "'v'", "[setup]\nkey=\"'v'\"\n"},
+        {"blanks and quotes inside need no quotes", "", "setup", "key", "a \"b\" c",
+         "[setup]\nkey=a \"b\" c\n"},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,6 +225,13 @@ TEST_F(ProfileServiceTest, ReadsBackEveryWrittenValueExactly) {
         "#hash",
         ";semi",
         "[bracket]",
+        "\"quoted\"",
+        "'single'",
+        "\"",
+        "\"\"",
+        "' x '",
+        "\" mixed'",
+        " \"",
         QString::fromUtf8("perch\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\x82"),
         QString(1500, u'z'),
         QStringLiteral("\uFEFFstarts with U+FEFF, not a byte order mark here"),
@@ -299,6 +322,77 @@ TEST_F(ProfileServiceTest, FailsWithoutTouchingAFileItCannotRead) {
     EXPECT_FALSE(profile.writeString(FileName, "setup", "key", "v"));
     EXPECT_TRUE(QFileInfo(filePath()).isDir());
     EXPECT_EQ(EntriesOf(filePath()), QStringList{"inside"});
+}
+
+// ---- Files the write must not get past ------------------------------------------------------
+
+// A rewrite in place would be refused: so must the atomic replace be, though the folder would
+// let it put a new file in the old one's place.
+TEST_F(ProfileServiceTest, AWriteProtectedFileRefusesTheWriteAndStaysAsItWas) {
+    const QByteArray before = "[setup]\nkey=old\n";
+    struct ProtectionCase {
+        const char* what;
+        mode_t mode;
+        bool otherOwner;
+    };
+    const ProtectionCase cases[] = {
+        {"read-only for everyone", 0444, false},
+        {"another user's, writable for its owner alone", 0644, true},
+    };
+    for (const ProtectionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(filePath());
+        WriteBytes(filePath(), before);
+        const QByteArray native = QFile::encodeName(filePath());
+        ASSERT_EQ(::chmod(native.constData(), c.mode), 0);
+        if (c.otherOwner && ::chown(native.constData(), 65534, 65534) != 0) {
+            faults::Tell(QStringLiteral("%1: not made here: chown: %2")
+                             .arg(c.what, faults::ErrnoText(errno)));
+            continue;
+        }
+        bool written = true;
+        {
+            const faults::RootObeysPermissionBits asAnyUser;
+            written = profile.writeString(FileName, "setup", "key", "new");
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(ReadBytes(filePath()), std::optional(before));
+        EXPECT_EQ(EntriesOf(temp.path()), QStringList{FileName});
+    }
+}
+
+TEST_F(ProfileServiceTest, ASettingsFileThatIsALinkStaysALinkAndItsTargetIsWritten) {
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.path() + QStringLiteral("/shared.ini");
+    const struct {
+        const char* what;
+        QString linkText;
+    } cases[] = {
+        {"absolute", target},
+        {"relative", "../" + QDir(elsewhere.path()).dirName() + "/shared.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(filePath());
+        WriteBytes(target, "; mine\n[setup]\nkey=old\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+        ASSERT_EQ(::symlink(QFile::encodeName(c.linkText).constData(),
+                            QFile::encodeName(filePath()).constData()),
+                  0);
+        ASSERT_TRUE(profile.writeString(FileName, "setup", "key", "new"));
+
+        EXPECT_EQ(QFileInfo(filePath()).symLinkTarget(), target);
+        struct stat status {};
+        ASSERT_EQ(::lstat(QFile::encodeName(filePath()).constData(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode));
+        ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+        EXPECT_EQ(ReadBytes(target), std::optional(QByteArray("; mine\n[setup]\nkey=new\n")));
+        EXPECT_EQ(profile.readString(FileName, "setup", "key", Fallback, 1023), "new");
+        EXPECT_EQ(EntriesOf(temp.path()), QStringList{FileName});
+        EXPECT_EQ(EntriesOf(elsewhere.path()), QStringList{"shared.ini"});
+    }
 }
 
 // ---- XdgSettingsFolder -----------------------------------------------------------------

@@ -1,0 +1,298 @@
+#include "platform/AtomicFile.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The errno with which hard links fail while a test refuses them; 0 otherwise.
+int refusedHardLinkError = 0;
+
+// As many links in a chain as the kernel itself follows.
+constexpr int MaxLinksFollowed = 40;
+
+// Owns one POSIX file descriptor and closes it on every path out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) noexcept : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    bool isOpen() const noexcept { return fd_ >= 0; }
+    int get() const noexcept { return fd_; }
+    // Closes at once and tells whether the close reported an error, which on some file
+    // systems is where a failed write shows up.
+    bool closeReportingSuccess() noexcept { return ::close(std::exchange(fd_, -1)) == 0; }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void Fail(const char* call) {
+    throw FileSystemError(errno, call);
+}
+
+QByteArray Native(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+QByteArray FolderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+// A name of a file not there yet, in the folder of path.
+QByteArray NameNextTo(const QByteArray& path) {
+    return path + ".tmp" + QByteArray::number(QRandomGenerator::system()->generate(), 36);
+}
+
+// The permission bits of an existing regular file; nullopt when there is none.
+std::optional<mode_t> RegularFileMode(const QByteArray& path) {
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return status.st_mode & 07777;
+}
+
+// Makes a rename durable; a folder that cannot be synced loses nothing already written, so a
+// failure here is not reported.
+void SyncFolder(const QByteArray& folder) {
+    const Descriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.isOpen())
+        ::fsync(directory.get());
+}
+
+void WriteAll(const Descriptor& file, const QByteArray& content) {
+    std::size_t total = 0;
+    const auto size = static_cast<std::size_t>(content.size());
+    while (total < size) {
+        const ssize_t count = ::write(file.get(), content.constData() + total, size - total);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            Fail("write");
+        if (count == 0)
+            throw FileSystemError(ENOSPC, "write");
+        total += static_cast<std::size_t>(count);
+    }
+}
+
+QByteArray ReadWhole(const QByteArray& path) {
+    const Descriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen())
+        Fail("open");
+    QByteArray content;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            Fail("read");
+        if (count == 0)
+            return content;
+        content.append(buffer, count);
+    }
+}
+
+// A new file with a unique name next to the target. Unless it has been renamed over the
+// target, it is removed again when the object goes.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const QByteArray& target) : file_(CreateNextTo(target, path_)) {}
+    ~TemporaryFile() {
+        if (!renamed_)
+            ::unlink(path_.constData());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    void write(const QByteArray& content) { WriteAll(file_, content); }
+
+    // Failing to copy the bits (a file system without them) does not stop the write.
+    void setMode(mode_t mode) { ::fchmod(file_.get(), mode); }
+
+    // Everything on the disk and the file closed, so that the rename cannot expose a file
+    // that a crash would leave incomplete.
+    void finish() {
+        if (::fsync(file_.get()) != 0)
+            Fail("fsync");
+        if (!file_.closeReportingSuccess())
+            Fail("close");
+    }
+
+    void renameOver(const QByteArray& target) {
+        if (::rename(path_.constData(), target.constData()) != 0)
+            Fail("rename");
+        renamed_ = true;
+    }
+
+private:
+    // Opens a file of a new name and gives its descriptor; path receives the name.
+    static int CreateNextTo(const QByteArray& target, QByteArray& path) {
+        constexpr int Attempts = 100;
+        for (int attempt = 0; attempt < Attempts; ++attempt) {
+            path = NameNextTo(target);
+            // Created like any new file (0666 less the umask); the caller sets other bits.
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0)
+                return fd;
+            if (errno != EEXIST)
+                Fail("open");
+        }
+        throw FileSystemError(EEXIST, "open");
+    }
+
+    // Declared first: CreateNextTo fills it while file_ is being built.
+    QByteArray path_;
+    Descriptor file_;
+    bool renamed_ = false;
+};
+
+// Puts the content in place of target, a path with no link at its end; mode, when given,
+// becomes the new file's permission bits.
+void Replace(const QByteArray& target, const QByteArray& content, std::optional<mode_t> mode) {
+    TemporaryFile temporary(target);
+    temporary.write(content);
+    if (mode)
+        temporary.setMode(*mode);
+    temporary.finish();
+    temporary.renameOver(target);
+    SyncFolder(FolderOf(target));
+}
+
+int HardLink(const char* existing, const char* newPath) {
+    if (refusedHardLinkError != 0) {
+        errno = refusedHardLinkError;
+        return -1;
+    }
+    return ::link(existing, newPath);
+}
+
+// Links source under a new name beside copy, then renames that name over copy, so that an
+// older copy goes only once the new one stands. False when the file system makes no link.
+bool LinkInPlaceOf(const QByteArray& source, const QByteArray& copy) {
+    constexpr int Attempts = 100;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        const QByteArray name = NameNextTo(copy);
+        if (HardLink(source.constData(), name.constData()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (::rename(name.constData(), copy.constData()) != 0) {
+            const int error = errno;
+            ::unlink(name.constData());
+            throw FileSystemError(error, "rename");
+        }
+        SyncFolder(FolderOf(copy));
+        return true;
+    }
+    return false;
+}
+
+FileIdentity IdentityFrom(const struct stat& status) {
+    return {static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino),
+            static_cast<qint64>(status.st_size), static_cast<qint64>(status.st_mtim.tv_sec),
+            static_cast<qint64>(status.st_mtim.tv_nsec)};
+}
+
+// The text of the symbolic link at path.
+QByteArray LinkText(const QByteArray& path) {
+    QByteArray text(256, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t length = ::readlink(path.constData(), text.data(), text.size());
+        if (length < 0)
+            Fail("readlink");
+        if (length < text.size()) {
+            text.truncate(length);
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+} // namespace
+
+FileSystemError::FileSystemError(int error, const char* call)
+    : std::runtime_error(std::string(call) + ": " + std::strerror(error)), error_(error) {}
+
+std::optional<FileIdentity> IdentityOf(const QString& path) {
+    struct stat status {};
+    if (::stat(Native(path).constData(), &status) != 0)
+        return std::nullopt;
+    return IdentityFrom(status);
+}
+
+std::optional<FileIdentity> IdentityOfOpenFile(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    return IdentityFrom(status);
+}
+
+QString WriteTarget(const QString& path) {
+    QByteArray current = Native(path);
+    for (int followed = 0; followed <= MaxLinksFollowed; ++followed) {
+        struct stat status {};
+        // A missing file, or one that cannot be looked at: the write itself reports it.
+        if (::lstat(current.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return QFile::decodeName(current);
+        const QByteArray text = LinkText(current);
+        current = text.startsWith('/') ? text : FolderOf(current) + '/' + text;
+    }
+    throw FileSystemError(ELOOP, "readlink");
+}
+
+void CheckMayRewrite(const QString& path) {
+    // Opened for writing, without truncating, and closed again: the system checks exactly
+    // what a rewrite in place would meet, and the file is left as it was.
+    const Descriptor file(
+        ::open(Native(path).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.isOpen() && errno != ENOENT)
+        Fail("open");
+}
+
+void ReplaceFileAtomically(const QString& path, const QByteArray& content) {
+    const QString target = WriteTarget(path);
+    CheckMayRewrite(target);
+    const QByteArray native = Native(target);
+    Replace(native, content, RegularFileMode(native));
+}
+
+void KeepCopy(const QString& path, const QString& copyPath) {
+    const QByteArray source = Native(WriteTarget(path));
+    const std::optional<mode_t> mode = RegularFileMode(source);
+    if (!mode)
+        return;
+    const QByteArray copy = Native(copyPath);
+    if (LinkInPlaceOf(source, copy))
+        return;
+    Replace(copy, ReadWhole(source), mode);
+}
+
+HardLinksRefused::HardLinksRefused(int error)
+    : previous_(std::exchange(refusedHardLinkError, error)) {}
+
+HardLinksRefused::~HardLinksRefused() {
+    refusedHardLinkError = previous_;
+}
+
+} // namespace platform

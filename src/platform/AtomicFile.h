@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+#include <stdexcept>
+
+namespace platform {
+
+// Writing whole files so that nothing already stored is lost on the way: the new content is
+// written to a temporary file beside the old one and renamed over it, so that a crash or a
+// full disk leaves either the old file or the new one, never a part of either.
+
+// A failed system call on a file; error is its errno.
+class FileSystemError : public std::runtime_error {
+public:
+    FileSystemError(int error, const char* call);
+    int error() const noexcept { return error_; }
+
+private:
+    int error_;
+};
+
+// What tells one state of a file from another: the file itself (device and inode), its size
+// and the time of its last change to the nanosecond. A file whose identity is unchanged has
+// not been written since.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the file at path, symbolic links followed; nullopt when there is none.
+std::optional<FileIdentity> IdentityOf(const QString& path);
+// The identity of an open file.
+std::optional<FileIdentity> IdentityOfOpenFile(int fd);
+
+// The file that writing to path reaches: path itself, or, where path is a symbolic link, the
+// file at the end of its chain of links, which need not exist yet. Throws FileSystemError
+// (ELOOP for links that lead round in a circle).
+QString WriteTarget(const QString& path);
+
+// Throws the FileSystemError that rewriting the existing file at path in place would meet
+// (its permission bits, another owner, a read-only mount); links are followed. No file at
+// path: nothing to check.
+void CheckMayRewrite(const QString& path);
+
+// Replaces the content of the file at path whole, or creates it. Where path is a symbolic
+// link, the link stays and the file it leads to is replaced, its temporary file lying in
+// that file's folder. The old file's permission bits are kept. A file that may not be
+// rewritten in place is not replaced either. Throws FileSystemError; the old file is then as
+// it was and no temporary file is left.
+void ReplaceFileAtomically(const QString& path, const QByteArray& content);
+
+// Keeps the file that path names (links followed), as it stands, under copyPath, replacing
+// an older file there only once the new one is complete. A hard link costs nothing; where the
+// file system has none (FAT, exFAT, some network shares) the bytes are copied. No file at
+// path: nothing is kept. Throws FileSystemError.
+void KeepCopy(const QString& path, const QString& copyPath);
+
+// For tests: while it lives, hard links fail with error, as on a file system without them.
+class HardLinksRefused {
+public:
+    explicit HardLinksRefused(int error);
+    ~HardLinksRefused();
+    HardLinksRefused(const HardLinksRefused&) = delete;
+    HardLinksRefused& operator=(const HardLinksRefused&) = delete;
+
+private:
+    int previous_;
+};
+
+} // namespace platform

@@ -39,11 +39,13 @@ QFont ItalicFont(QFont font) {
 
 } // namespace
 
-TSetup::TSetup(AppState& state) : state_(state) {
+// A dialog of the main window, so that window managers give it no minimise or maximise.
+TSetup::TSetup(AppState& state) : QDialog(state.QelTimer), state_(state) {
     setObjectName(QStringLiteral("Setup"));
     setWindowTitle(QStringLiteral("Setup"));
     buildControls();
-    platform::SetFixedWindow(this, QSize(376, 276), platform::TitleButtons::None);
+    platform::SetFixedWindow(this, QSize(376, 276), platform::TitleButtons::None,
+                             platform::WindowRole::Dialog);
     MediaPlayer1 = new platform::MediaPlayer(state_.services.wavePlayer, this);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
     setTabOrderOfControls();

@@ -270,6 +270,30 @@ TEST_F(EventsWindow, AfterTheDeleteQuestionTheWindowComingBackChoosesNoRow) {
     }
 }
 
+// Modifica and Cancella stay off after every use of the editor until a row is chosen again.
+TEST_F(EventsWindow, AfterTheEditorClosesTheWindowComingBackChoosesNoRow) {
+    QListWidget& list = *eventi().ListaBoxNomi;
+    open();
+    QApplication::setActiveWindow(&eventi());
+    list.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list.hasFocus());
+    eventi().Inserisci->click();
+    QApplication::setActiveWindow(&editor());
+    editor().inputName->setText("Dora");
+    editor().dateInput->setText("01/02/27");
+    editor().okButton->click();
+    ASSERT_FALSE(editor().isVisible());
+    QApplication::setActiveWindow(&eventi());
+    ASSERT_TRUE(list.hasFocus());
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(events().count(), 4);
+    EXPECT_TRUE(list.selectedItems().isEmpty());
+    EXPECT_EQ(events().selectedIndex(), -1);
+    EXPECT_EQ(buttons(), Opened);
+    eventi().hide();
+}
+
 TEST_F(EventsWindow, ACtrlClickThatTakesTheHighlightOffLeavesNoRowToWorkOn) {
     open();
     QListWidget& list = *eventi().ListaBoxNomi;

@@ -34,7 +34,7 @@
 namespace {
 
 // Courier first, as the design has it; the other families are fixed-pitch fonts that Linux
-// systems commonly carry (DejaVu Sans Mono comes with every installation of this program).
+// systems commonly carry (the project's scripts install DejaVu Sans Mono).
 constexpr const char* ListFontFamilies[] = {"Courier",        "DejaVu Sans Mono", "Liberation Mono",
                                             "Noto Sans Mono", "Nimbus Mono PS",   "FreeMono"};
 constexpr int ListFontPixels = 13;

@@ -75,7 +75,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, QStyle::StandardPixma
 
 } // namespace
 
-// A dialog of the main window, so that window managers give it no minimise or maximise.
+// A dialog of the main window: window managers keep it with the main window and, where they
+// honour the hints, give it neither a minimise nor a maximise box.
 TInputForm::TInputForm(AppState& state) : QDialog(state.QelTimer), state_(state) {
     setObjectName(QStringLiteral("InputForm"));
     setWindowTitle(QStringLiteral("InputForm"));

@@ -39,7 +39,8 @@ QFont ItalicFont(QFont font) {
 
 } // namespace
 
-// A dialog of the main window, so that window managers give it no minimise or maximise.
+// A dialog of the main window: window managers keep it with the main window and, where they
+// honour the hints, give it neither a minimise nor a maximise box.
 TSetup::TSetup(AppState& state) : QDialog(state.QelTimer), state_(state) {
     setObjectName(QStringLiteral("Setup"));
     setWindowTitle(QStringLiteral("Setup"));

@@ -2,6 +2,8 @@
 # Installs the Debian packages that are missing, by name. Sourced by run.sh and test.sh.
 set -euo pipefail
 
+# fonts-dejavu-core brings DejaVu Sans Mono, the fixed-pitch font the events list falls back on
+# where the system has no Courier (or answers it with a font whose characters differ in width).
 QUELBIN_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
     libsndfile1-dev libasound2-dev libasound2-plugins fonts-dejavu-core)
 # clang builds the fuzz targets; libclang-rt-14-dev holds its libFuzzer and sanitizer runtimes

@@ -17,8 +17,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontDatabase>
-#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -32,7 +33,10 @@
 
 namespace {
 
-constexpr char ListFontFamily[] = "Courier";
+// Courier first, as the design has it; the other families are fixed-pitch fonts that Linux
+// systems commonly carry (the project's scripts install DejaVu Sans Mono).
+constexpr const char* ListFontFamilies[] = {"Courier",        "DejaVu Sans Mono", "Liberation Mono",
+                                            "Noto Sans Mono", "Nimbus Mono PS",   "FreeMono"};
 constexpr int ListFontPixels = 13;
 constexpr int RowHeight = 13;
 constexpr char ButtonFontFamily[] = "Times New Roman";
@@ -58,17 +62,50 @@ QIcon StockPicture(const QStyle& style, QStyle::StandardPixmap wanted,
     return picture.isNull() ? style.standardIcon(fallback) : picture;
 }
 
-// The columns of the event lines only line up in a fixed-pitch font: Courier where the
-// system has it, else the system's own fixed font.
-QFont ListFont() {
-    const QString courier = QLatin1String(ListFontFamily);
-    QFont font = QFontDatabase::families().contains(courier, Qt::CaseInsensitive)
-                     ? QFont(courier)
-                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+// What event lines hold: names as typed, dates, blanks and the type captions.
+QString CharactersOfTheLines() {
+    QString characters;
+    for (char16_t c = u' '; c <= u'~'; ++c)
+        characters += QChar(c);
+    return characters + QStringLiteral("àèéìòùÀÈÉÌÒÙ");
+}
+
+bool CharactersLineUp(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const QString characters = CharactersOfTheLines();
+    const int width = metrics.horizontalAdvance(characters.front());
+    return width > 0 && std::all_of(characters.cbegin(), characters.cend(),
+                                    [&](QChar c) { return metrics.horizontalAdvance(c) == width; });
+}
+
+QFont ListFontOf(QFont font) {
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setPixelSize(ListFontPixels);
     return font;
+}
+
+// The columns of the event lines only line up when every character the lines hold is equally
+// wide. The font's own fixed-pitch flag is no guide: fontconfig answers a family the system
+// lacks with another font, and some fixed fonts (Noto Sans Mono) say they are not fixed.
+QFont ListFont() {
+    for (const char* family : ListFontFamilies) {
+        const QFont font = ListFontOf(QFont(QLatin1String(family)));
+        if (CharactersLineUp(font))
+            return font;
+    }
+    return ListFontOf(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}
+
+// The row shown highlighted, the one Modifica and Cancella work on; -1 for none. The current
+// row alone does not count: Ctrl+click takes the highlight off and leaves the row current.
+int HighlightedRow(const QListWidget& list) {
+    const QList<QListWidgetItem*> highlighted = list.selectedItems();
+    return highlighted.isEmpty() ? -1 : list.row(highlighted.front());
+}
+
+bool IsTabReason(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
 }
 
 // The radio item chosen for a type text: the last item whose caption contains the text,
@@ -159,23 +196,58 @@ void TEventi::connectHandlers() {
     connect(ListaBoxNomi, &QListWidget::currentRowChanged, this, [this](int row) {
         state_.services.errors.run([this, row] { rowBecameCurrent(row); });
     });
-    // A click on the row that is current already changes no row, yet counts as choosing it.
-    connect(ListaBoxNomi, &QListWidget::itemClicked, this,
-            errors.guarded([this] { ListaBoxNomiClick(); }));
+    // A click on the row that is current already changes no row, yet counts as choosing it;
+    // a Ctrl+click that takes the highlight off chooses nothing.
+    connect(ListaBoxNomi, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (item->isSelected())
+            state_.services.errors.run([this] { ListaBoxNomiClick(); });
+    });
+    // Queued, so that it sees the list settled: clearing the list takes the highlight off
+    // before it takes the current row away.
+    connect(ListaBoxNomi, &QListWidget::itemSelectionChanged, this,
+            errors.guarded([this] { highlightChanged(); }), Qt::QueuedConnection);
+    ListaBoxNomi->installEventFilter(this);
     if (state_.QelTimer && state_.QelTimer->Eventi1)
         connect(state_.QelTimer->Eventi1, &QAction::triggered, this,
                 errors.guarded([this] { Eventi1Click(); }));
 }
 
 void TEventi::rowBecameCurrent(int row) {
+    QListWidgetItem* item = ListaBoxNomi->item(row);
     // The program clearing the selection chooses nothing.
-    if (row < 0)
+    if (!item)
         return;
-    // The list makes its first row current, unmarked, when Tab first brings the focus in; the
-    // row the buttons work on is always shown marked.
-    if (QListWidgetItem* item = ListaBoxNomi->item(row); item && !item->isSelected())
+    if (listFocusArriving_ && !item->isSelected()) {
+        // The list makes its first row current, unmarked, when it gets the focus without a
+        // current row. Tab bringing the focus in chooses that row, shown marked; the window
+        // coming back (a message box or the editor closed) chooses nothing, so that a second
+        // Esc cannot offer to delete a row nobody chose.
+        if (!listFocusByTab_) {
+            events_.setSelectedIndex(-1);
+            return;
+        }
         item->setSelected(true);
+    }
     ListaBoxNomiClick();
+}
+
+void TEventi::highlightChanged() {
+    // A current row without the highlight: the user took it off (Ctrl+click), so there is no
+    // row for Modifica and Cancella to work on.
+    if (events_.selectedIndex() >= 0 && HighlightedRow(*ListaBoxNomi) < 0)
+        setRowButtonsEnabled(false);
+}
+
+bool TEventi::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != ListaBoxNomi || event->type() != QEvent::FocusIn || listFocusArriving_)
+        return QDialog::eventFilter(watched, event);
+    // Passed on from here, so that rowBecameCurrent knows the row it is given was made current
+    // by the focus arriving, and how it arrived.
+    listFocusArriving_ = true;
+    listFocusByTab_ = IsTabReason(static_cast<QFocusEvent*>(event)->reason());
+    QCoreApplication::sendEvent(ListaBoxNomi, event);
+    listFocusArriving_ = false;
+    return true;
 }
 
 void TEventi::setAllButtonsEnabled(bool enabled) {
@@ -247,7 +319,7 @@ void TEventi::CancellaClick() {
     const platform::DialogButton answer = state_.services.desktop.messageDialog(
         platform::DialogKind::Warning, QStringLiteral("Vuoi cancellare questo evento ?"),
         {platform::DialogButton::Yes, platform::DialogButton::No}, platform::DialogButton::Yes);
-    const int row = events_.selectedIndex();
+    const int row = HighlightedRow(*ListaBoxNomi);
     if (answer == platform::DialogButton::Yes && row >= 0)
         events_.remove(row);
     events_.setSelectedIndex(-1);

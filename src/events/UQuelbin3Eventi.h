@@ -51,6 +51,8 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Watches the focus arriving in the list: only Tab chooses the row it then makes current.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
@@ -60,8 +62,12 @@ private:
     void setAllButtonsEnabled(bool enabled);
     void setRowButtonsEnabled(bool enabled);
     void rowBecameCurrent(int row);
+    // No row highlighted any more: nothing for Modifica and Cancella to work on.
+    void highlightChanged();
 
     AppState& state_;
     EventList events_;
     bool placed_ = false;
+    bool listFocusArriving_ = false;
+    bool listFocusByTab_ = false;
 };

@@ -1,6 +1,7 @@
 #include "events/UQuelbin3Input.h"
 
 #include "app/AppState.h"
+#include "clock/UQuelbin3.h"
 #include "events/EventLayouts.h"
 #include "events/EventList.h"
 #include "events/MaskedDateEdit.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,22 +47,42 @@ public:
     }
 };
 
+// The dialog has no default button, so Enter in a field presses nothing; on a button that has
+// the focus it presses that button, as Space does.
+class EnterPressesButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
 QPushButton* MakeButton(QWidget* parent, const char* name, QStyle::StandardPixmap picture,
                         const QString& caption) {
-    auto* button = new QPushButton(parent->style()->standardIcon(picture), caption, parent);
+    auto* button = new EnterPressesButton(parent->style()->standardIcon(picture), caption, parent);
     button->setObjectName(QLatin1String(name));
-    // Enter presses no button of this dialog.
+    // An auto-default button would become the default while the dialog shows, and Enter in
+    // the name or date field would press it.
     button->setAutoDefault(false);
     return button;
 }
 
 } // namespace
 
-TInputForm::TInputForm(AppState& state) : state_(state) {
+// A dialog of the main window: window managers keep it with the main window and, where they
+// honour the hints, give it neither a minimise nor a maximise box.
+TInputForm::TInputForm(AppState& state) : QDialog(state.QelTimer), state_(state) {
     setObjectName(QStringLiteral("InputForm"));
     setWindowTitle(QStringLiteral("InputForm"));
     buildControls();
-    platform::SetFixedWindow(this, QSize(297, 203), platform::TitleButtons::None);
+    platform::SetFixedWindow(this, QSize(297, 203), platform::TitleButtons::None,
+                             platform::WindowRole::Dialog);
     connectHandlers();
     platform::ApplyAccessibleNames(this);
 }

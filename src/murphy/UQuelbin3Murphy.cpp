@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -192,6 +193,14 @@ bool TMurphyForm::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TMurphyForm::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TMurphyForm::showEvent(QShowEvent* event) {

@@ -6,8 +6,9 @@
 
 namespace platform {
 
-void SetFixedWindow(QWidget* window, QSize clientSize, TitleButtons buttons) {
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+void SetFixedWindow(QWidget* window, QSize clientSize, TitleButtons buttons, WindowRole role) {
+    const Qt::WindowType type = role == WindowRole::Dialog ? Qt::Dialog : Qt::Window;
+    Qt::WindowFlags flags = type | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     switch (buttons) {
     case TitleButtons::None:
         break;

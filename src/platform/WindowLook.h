@@ -14,8 +14,16 @@ enum class TitleButtons {
     MinimizeClose, // a minimise box and a close box, no maximise box
 };
 
+enum class WindowRole {
+    Window, // a window of its own
+    // A dialog of its parent window: the window manager keeps it above the parent and, where
+    // it honours the hints, offers no minimise or maximise for it.
+    Dialog,
+};
+
 // A window of fixed client size with the given title-bar buttons.
-void SetFixedWindow(QWidget* window, QSize clientSize, TitleButtons buttons);
+void SetFixedWindow(QWidget* window, QSize clientSize, TitleButtons buttons,
+                    WindowRole role = WindowRole::Window);
 
 // Places a window in the middle of the screen it is on (or the primary screen).
 void CenterOnScreen(QWidget* window);

@@ -4,6 +4,8 @@
 #include "events/EventFile.h"
 #include "platform/Clock.h"
 #include "platform/DateValue.h"
+#include "platform/Errors.h"
+#include "platform/RegionalSettings.h"
 #include "platform/TextConversions.h"
 #include "util/UUtil.h"
 
@@ -12,6 +14,28 @@ namespace {
 const QString SettingsFile = QStringLiteral("Quelbin.Ini");
 const QString SetupSection = QStringLiteral("setup");
 const QString InfoSection = QStringLiteral("Informazioni");
+
+// Day, month and four-digit year as numbers, in the order of the short date format.
+QString NumericDatePattern(platform::DateOrder order) {
+    switch (order) {
+    case platform::DateOrder::MonthDayYear:
+        return QStringLiteral("mm/dd/yyyy");
+    case platform::DateOrder::YearMonthDay:
+        return QStringLiteral("yyyy/mm/dd");
+    case platform::DateOrder::DayMonthYear:
+        break;
+    }
+    return QStringLiteral("dd/mm/yyyy");
+}
+
+bool ReadsBackAs(const QString& text, platform::DateValue day,
+                 const platform::FormatSettings& settings, int year) {
+    try {
+        return platform::StrToDate(text, settings, year) == day;
+    } catch (const platform::ConvertError&) {
+        return false;
+    }
+}
 
 } // namespace
 
@@ -32,7 +56,12 @@ void WriteProgramInfo(const platform::ProfileService& profile) {
 
 QString TodayDateText(const platform::Clock& clock, const platform::FormatSettings& settings) {
     const QDate today = clock.today();
-    return platform::FormatDateTime(QStringLiteral("ddddd"),
-                                    platform::EncodeDate(today.year(), today.month(), today.day()),
-                                    settings);
+    const platform::DateValue day = platform::EncodeDate(today.year(), today.month(), today.day());
+    const QString shortDate = platform::FormatDateTime(QStringLiteral("ddddd"), day, settings);
+    // Many short dates hold a month name or text after the year ("17 Dec 2026",
+    // "2026. 12. 17."), which the date parsing does not read: such a "lastDay" would fail at
+    // every start and turn "once a day" into "every start".
+    if (ReadsBackAs(shortDate, day, settings, today.year()))
+        return shortDate;
+    return platform::FormatDateTime(NumericDatePattern(settings.shortDateOrder()), day, settings);
 }

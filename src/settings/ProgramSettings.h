@@ -18,5 +18,6 @@ void WriteSetupSetting(const platform::ProfileService& profile, const QString& k
 // "Autore" := the maker text and "Programma" := the release, in section "Informazioni".
 void WriteProgramInfo(const platform::ProfileService& profile);
 
-// Today as the short date text that "lastDay" holds.
+// Today as the text that "lastDay" holds: the short date when it reads back as the same day
+// with the same settings, else day, month and year as numbers in the short date's order.
 QString TodayDateText(const platform::Clock& clock, const platform::FormatSettings& settings);

@@ -39,11 +39,14 @@ QFont ItalicFont(QFont font) {
 
 } // namespace
 
-TSetup::TSetup(AppState& state) : state_(state) {
+// A dialog of the main window: window managers keep it with the main window and, where they
+// honour the hints, give it neither a minimise nor a maximise box.
+TSetup::TSetup(AppState& state) : QDialog(state.QelTimer), state_(state) {
     setObjectName(QStringLiteral("Setup"));
     setWindowTitle(QStringLiteral("Setup"));
     buildControls();
-    platform::SetFixedWindow(this, QSize(376, 276), platform::TitleButtons::None);
+    platform::SetFixedWindow(this, QSize(376, 276), platform::TitleButtons::None,
+                             platform::WindowRole::Dialog);
     MediaPlayer1 = new platform::MediaPlayer(state_.services.wavePlayer, this);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
     setTabOrderOfControls();

@@ -5,6 +5,7 @@
 #include "events/EventList.h"
 #include "events/UQuelbin3Eventi.h"
 #include "murphy/UQuelbin3Murphy.h"
+#include "platform/RegionalSettingsDetail.h"
 #include "settings/DirectoryLists.h"
 #include "settings/UQuelbin3Setup.h"
 #include "support/ProgramFixture.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -157,6 +159,47 @@ TEST_F(StartupRoutine, CheckDayAndLastDayDecideTheReminderCheck) {
         EXPECT_EQ(setup().StartCheckBox->isChecked(), c.startBoxTicked);
         EXPECT_EQ(stored("lastDay"), c.lastDayAfter);
         EXPECT_EQ(stored("checkDay"), c.checkDayAfter);
+        EXPECT_EQ(shown("error"), QStringList());
+    }
+}
+
+// Once a day chosen in the setup dialog one evening; the next morning's first start checks,
+// and a second start that day does not, whatever the short date of the regional settings.
+TEST_F(StartupRoutine, OnceADayStaysOnceADayInEveryLocale) {
+    struct Case {
+        const char* locale;
+        const char* annasDate; // 18 December in the locale's order of day, month and year
+    };
+    const Case cases[] = {
+        {"it_IT", "18/12/26"}, {"en_US", "12/18/26"}, {"C", "18/12/26"},
+        {"hu_HU", "26/12/18"}, {"ko_KR", "26/12/18"}, {"hr_HR", "18/12/26"},
+        {"sr_RS", "18/12/26"}, {"bg_BG", "18/12/26"}, {"ar_EG", "18/12/26"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        regional.settings = platform::detail::SettingsFromLocale(QLocale(c.locale));
+        formats.reloadFromSystem();
+        state().QelTimer->FormCreate();
+        const QString anna = MakeEventLine("Anna", c.annasDate, "Compleanno");
+        writeEventFile({anna});
+        store("checkDay", "False");
+        setup().StartCheckBox->setChecked(false);
+
+        clock.current = QDateTime(QDate(2026, 12, 15), QTime(20, 0));
+        setup().DirectoryListBox1->setDirectory(folder());
+        errors.run([this] { setup().OkButtonClick(); });
+        ASSERT_EQ(shown("error"), QStringList());
+        desktop.calls.clear();
+
+        clock.current = QDateTime(QDate(2026, 12, 16), QTime(8, 0));
+        runStartup();
+        runStartup();
+
+        const QString reminder =
+            "Dopodomani ricordati il Compleanno di " + QString("Anna").leftJustified(30);
+        EXPECT_EQ(reminders(), QStringList{reminder});
+        EXPECT_FALSE(setup().StartCheckBox->isChecked());
+        EXPECT_EQ(stored("checkDay"), "False");
         EXPECT_EQ(shown("error"), QStringList());
     }
 }

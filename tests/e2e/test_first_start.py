@@ -19,6 +19,17 @@ def visible_windows(pattern):
     return found.stdout.split()
 
 
+def x_property(window_id, name):
+    found = subprocess.run(["xprop", "-id", window_id, name], capture_output=True, text=True)
+    return found.stdout
+
+
+def windows_named(pattern):
+    found = subprocess.run(["xdotool", "search", "--name", pattern],
+                           capture_output=True, text=True)
+    return [int(window) for window in found.stdout.split()]
+
+
 class FirstStart(unittest.TestCase):
     def setUp(self):
         self.home = make_home()
@@ -36,6 +47,11 @@ class FirstStart(unittest.TestCase):
 
         setup = window_by_title("^Setup$")
         screenshot(setup, "setup-dialog.png")
+        # A dialog of the main window, which the window manager keeps with it; never maximised.
+        self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", x_property(setup, "_NET_WM_WINDOW_TYPE"))
+        transient_for = x_property(setup, "WM_TRANSIENT_FOR").split("#")[-1].strip()
+        self.assertIn(int(transient_for, 16), windows_named("^Quelbin$"))
+        self.assertNotIn("MAXIMIZE", x_property(setup, "_NET_WM_ALLOWED_ACTIONS"))
         quelbin.find_showing("OK", "push button")
         self.assertIsNone(quelbin.showing("Cancel", "push button"))
         self.assertEqual(visible_windows(RUNNING_TITLE), [], "the clock runs only after OK")

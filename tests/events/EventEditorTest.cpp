@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 
 #include <optional>
 #include <vector>
@@ -68,6 +69,20 @@ TEST_F(EventEditor, HasItsFieldsTypesAndButtonsAndNoTitleBarButton) {
     EXPECT_EQ(editor().cancelButton->objectName(), "cancelButton");
     EXPECT_EQ(editor().cancelButton->text(), "Cancel");
     EXPECT_FALSE(editor().cancelButton->icon().isNull());
+}
+
+// A dialog of the main window: window managers that honour the hints give it neither a
+// minimise nor a maximise button.
+TEST_F(EventEditor, IsADialogOfTheMainWindow) {
+    EXPECT_EQ(editor().parentWidget(), state().QelTimer);
+    EXPECT_TRUE(editor().isWindow());
+    EXPECT_EQ(editor().windowType(), Qt::Dialog);
+    EXPECT_FALSE(editor().windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(editor().windowFlags() & Qt::WindowMinimizeButtonHint);
+    state().QelTimer->winId();
+    editor().winId();
+    ASSERT_NE(editor().windowHandle(), nullptr);
+    EXPECT_EQ(editor().windowHandle()->transientParent(), state().QelTimer->windowHandle());
 }
 
 TEST_F(EventEditor, TabGoesNameDateTypeOkCancel) {
@@ -310,12 +325,54 @@ TEST_F(EventEditor, CancelAndEscCloseTheEditorWithoutStoringAndTurnTheButtonsBac
     }
 }
 
-TEST_F(EventEditor, EnterPressesNoButton) {
+TEST_F(EventEditor, EnterInAFieldPressesNoButton) {
     newEvent("Dora", "01/02/27");
-    QTest::keyClick(editor().inputName, Qt::Key_Return);
-    EXPECT_TRUE(editor().isVisible());
-    EXPECT_EQ(events().count(), 2);
+    for (QWidget* field :
+         {static_cast<QWidget*>(editor().inputName), static_cast<QWidget*>(editor().dateInput)}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(editor().isVisible());
+        EXPECT_EQ(events().count(), 2);
+    }
     editor().hide();
+}
+
+TEST_F(EventEditor, EnterOnAFocusedButtonPressesItAsSpaceDoes) {
+    const QString dora = MakeEventLine("Dora", "01/02/27", "Compleanno");
+    struct Case {
+        const char* label;
+        QPushButton* button;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QStringList after;
+    };
+    const std::vector<Case> cases = {
+        {"Return on OK", editor().okButton, Qt::Key_Return, {}, {Anna, Bruno, dora}},
+        {"keypad Enter on OK",
+         editor().okButton,
+         Qt::Key_Enter,
+         Qt::KeypadModifier,
+         {Anna, Bruno, dora}},
+        {"Space on OK", editor().okButton, Qt::Key_Space, {}, {Anna, Bruno, dora}},
+        {"Return on Cancel", editor().cancelButton, Qt::Key_Return, {}, {Anna, Bruno}},
+        {"keypad Enter on Cancel",
+         editor().cancelButton,
+         Qt::Key_Enter,
+         Qt::KeypadModifier,
+         {Anna, Bruno}},
+        {"Space on Cancel", editor().cancelButton, Qt::Key_Space, {}, {Anna, Bruno}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        events().replaceAll({Anna, Bruno});
+        newEvent("Dora", "01/02/27");
+        c.button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(c.button, c.key, c.modifiers);
+        EXPECT_FALSE(editor().isVisible());
+        EXPECT_EQ(events().lines(), c.after);
+        EXPECT_EQ(buttons(), (ButtonStates{true, false, false, true, true}));
+        editor().hide();
+    }
 }
 
 TEST_F(EventEditor, ACancelledModalRunEndsWithTheResultCancel) {

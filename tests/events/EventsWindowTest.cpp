@@ -93,12 +93,31 @@ TEST_F(EventsWindow, ShowsTheListFramedBesideAColumnOfFiveButtons) {
     eventi().hide();
 }
 
-TEST_F(EventsWindow, ListsTheEventsInAFixedPitchFontSoTheColumnsLineUp) {
+// What lines the columns up is what the user sees, every character equally wide; the font's
+// fixed-pitch flag is not (Noto Sans Mono says it is not fixed, though it is).
+TEST_F(EventsWindow, ListsTheEventsInAFontWhoseCharactersAreEquallyWideSoTheColumnsLineUp) {
     const QFont font = eventi().ListaBoxNomi->font();
     EXPECT_EQ(font.pixelSize(), 13);
-    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
     const QFontMetrics metrics(font);
-    EXPECT_EQ(metrics.horizontalAdvance(Anna), metrics.horizontalAdvance(Carla));
+    const std::string family = QFontInfo(font).family().toStdString();
+
+    // Names as typed, the digits and "/" of the dates, blanks and the type captions.
+    QString characters;
+    for (char16_t c = u' '; c <= u'~'; ++c)
+        characters += QChar(c);
+    characters += QStringLiteral("àèéìòùÀÈÉÌÒÙ");
+    const int width = metrics.horizontalAdvance(QLatin1Char(' '));
+    EXPECT_GT(width, 0);
+    QString otherWidths;
+    for (const QChar c : characters) {
+        if (metrics.horizontalAdvance(c) != width)
+            otherWidths += c;
+    }
+    EXPECT_EQ(otherWidths, QString()) << family << ", a blank " << width << " pixels wide";
+
+    const QString narrow = MakeEventLine("iiiiiiiiiiii", " 1/ 1/11", "Ricordarsi");
+    const QString wide = MakeEventLine("WWWWWWWWWWWW", "28/08/88", "Anniversario");
+    EXPECT_EQ(metrics.horizontalAdvance(narrow), metrics.horizontalAdvance(wide)) << family;
     EXPECT_EQ(eventi().ListaBoxNomi->palette().color(QPalette::Text), QColor(0, 0, 0));
 }
 
@@ -220,6 +239,97 @@ TEST_F(EventsWindow, CancellaWithNoRowChosenDeletesNothingYetResetsAsAfterAnyDel
     eventi().Cancella->click();
     EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno, Carla}));
     EXPECT_EQ(buttons(), Opened);
+}
+
+// A real question box takes the focus from the list; when it closes, the window comes back
+// and the list gets the focus again, without a current row.
+TEST_F(EventsWindow, AfterTheDeleteQuestionTheWindowComingBackChoosesNoRow) {
+    struct Case {
+        const char* label;
+        DialogButton answer;
+        QStringList after;
+    };
+    const std::vector<Case> cases = {{"Yes", DialogButton::Yes, {Anna, Carla}},
+                                     {"No", DialogButton::No, {Anna, Bruno, Carla}}};
+    QListWidget& list = *eventi().ListaBoxNomi;
+    QWidget questionBox;
+    desktop.whileModal = [&] {
+        questionBox.show();
+        QApplication::setActiveWindow(&questionBox);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        events().replaceAll({Anna, Bruno, Carla});
+        desktop.calls.clear();
+        open();
+        QApplication::setActiveWindow(&eventi());
+        list.setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(list.hasFocus());
+        select(1);
+        ASSERT_EQ(list.selectedItems(), QList<QListWidgetItem*>{list.item(1)});
+        desktop.answers.push_back(c.answer);
+
+        QTest::keyClick(&list, Qt::Key_Escape);
+        ASSERT_FALSE(list.hasFocus());
+        questionBox.hide();
+        QApplication::setActiveWindow(&eventi());
+        ASSERT_TRUE(list.hasFocus());
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(dialogTexts(), QStringList{"Vuoi cancellare questo evento ?"});
+        EXPECT_EQ(events().lines(), c.after);
+        EXPECT_TRUE(list.selectedItems().isEmpty());
+        EXPECT_EQ(events().selectedIndex(), -1);
+        EXPECT_EQ(buttons(), Opened);
+        QTest::keyClick(&list, Qt::Key_Escape);
+        EXPECT_EQ(dialogTexts().size(), 1);
+        EXPECT_EQ(events().lines(), c.after);
+        eventi().hide();
+    }
+}
+
+// Modifica and Cancella stay off after every use of the editor until a row is chosen again.
+TEST_F(EventsWindow, AfterTheEditorClosesTheWindowComingBackChoosesNoRow) {
+    QListWidget& list = *eventi().ListaBoxNomi;
+    open();
+    QApplication::setActiveWindow(&eventi());
+    list.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list.hasFocus());
+    eventi().Inserisci->click();
+    QApplication::setActiveWindow(&editor());
+    editor().inputName->setText("Dora");
+    editor().dateInput->setText("01/02/27");
+    editor().okButton->click();
+    ASSERT_FALSE(editor().isVisible());
+    QApplication::setActiveWindow(&eventi());
+    ASSERT_TRUE(list.hasFocus());
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(events().count(), 4);
+    EXPECT_TRUE(list.selectedItems().isEmpty());
+    EXPECT_EQ(events().selectedIndex(), -1);
+    EXPECT_EQ(buttons(), Opened);
+    eventi().hide();
+}
+
+TEST_F(EventsWindow, ACtrlClickThatTakesTheHighlightOffLeavesNoRowToWorkOn) {
+    open();
+    QListWidget& list = *eventi().ListaBoxNomi;
+    const QPoint bruno = list.visualItemRect(list.item(1)).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, bruno);
+    ASSERT_EQ(list.selectedItems(), QList<QListWidgetItem*>{list.item(1)});
+    ASSERT_EQ(buttons(), AllOn);
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, bruno);
+    QCoreApplication::processEvents(); // as the event loop goes on after the click
+    EXPECT_TRUE(list.selectedItems().isEmpty());
+    EXPECT_EQ(buttons(), Opened);
+    // As the button or Esc would, were Cancella still on.
+    eventi().CancellaClick();
+    EXPECT_EQ(dialogTexts(), QStringList{"Vuoi cancellare questo evento ?"});
+    EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno, Carla}));
+    EXPECT_EQ(buttons(), Opened);
+    eventi().hide();
 }
 
 TEST_F(EventsWindow, EscPressesCancellaOnlyWhileItIsOn) {

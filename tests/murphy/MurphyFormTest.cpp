@@ -205,6 +205,20 @@ TEST_F(MurphyWindow, AClickOnAnyMemoClosesTheWindowFilledAndCentred) {
     }
 }
 
+TEST_F(MurphyWindow, EscLeavesTheWindowOpenAndTheCloseBoxClosesIt) {
+    writeMurphy("legge\r\ntesto\r\n");
+    bool openAfterEsc = false;
+    const bool closed = runModal([this] { OpenMurphy(state()); },
+                                 [&] {
+                                     QTest::keyClick(&form(), Qt::Key_Escape);
+                                     openAfterEsc = form().isVisible();
+                                     form().close(); // the close box
+                                 });
+    EXPECT_TRUE(openAfterEsc);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(form().isVisible());
+}
+
 TEST_F(MurphyWindow, EachOpeningShowsTheCurrentDateAndAFreshPick) {
     writeMurphy("a\r\nb\r\nc\r\nd\r\n");
     std::map<Shown, int> seen;

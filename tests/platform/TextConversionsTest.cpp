@@ -213,6 +213,22 @@ TEST_F(StrToTimeTest, RejectsMalformedOrOutOfRangeTimes) {
         expectRejected(text);
 }
 
+TEST_F(StrToTimeTest, MinutesAndSecondsRunFromZeroTo59) {
+    const TimeCase accepted[] = {
+        {"7.5.59", {7, 5, 59, 0}},        {"1.2.59", {1, 2, 59, 0}}, {"0.59.59", {0, 59, 59, 0}},
+        {"7.59.0", {7, 59, 0, 0}},        {"7.5.0", {7, 5, 0, 0}},   {"7.5.059", {7, 5, 59, 0}},
+        {"11.59.59 pm", {23, 59, 59, 0}},
+    };
+    for (const TimeCase& c : accepted)
+        expectTime(c);
+    const char* const rejected[] = {
+        "7.5.60", "1.2.60",  "0.0.60",  "23.59.60", "7.60.0",    "1.60.2",
+        "7.5.99", "7.5.100", "7.5.060", "12.60 am", "1.2.60 pm",
+    };
+    for (const char* text : rejected)
+        expectRejected(text);
+}
+
 TEST_F(StrToTimeTest, AcceptsTheDesignatorsOfTheSettings) {
     settings.timeAMString = QStringLiteral("a.m.");
     settings.timePMString = QStringLiteral("p.m.");

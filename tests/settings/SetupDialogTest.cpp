@@ -20,6 +20,7 @@
 #include <QStorageInfo>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -169,6 +170,18 @@ TEST_F(SetupDialog, IsAFixedHiddenWindowWithoutTitleBarButtons) {
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(setup().isVisible());
+}
+
+// A dialog of the main window: window managers that honour the hints give it neither a
+// minimise nor a maximise button.
+TEST_F(SetupDialog, IsADialogOfTheMainWindow) {
+    EXPECT_EQ(setup().parentWidget(), state().QelTimer);
+    EXPECT_TRUE(setup().isWindow());
+    EXPECT_EQ(setup().windowType(), Qt::Dialog);
+    state().QelTimer->winId();
+    setup().winId();
+    ASSERT_NE(setup().windowHandle(), nullptr);
+    EXPECT_EQ(setup().windowHandle()->transientParent(), state().QelTimer->windowHandle());
 }
 
 TEST_F(SetupDialog, TabGoesThroughTheControlsInTheFormsOrder) {

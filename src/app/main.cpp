@@ -51,10 +51,11 @@ int main(int argc, char** argv) {
     TQelTimer* mainWindow = program.state().QelTimer;
     desktop.setMainWindow(mainWindow);
 
-    // A logout or shutdown ends the program as its own Quit does.
+    // A logout or shutdown stores what Quit stores and ends the program, with no box to wait
+    // for, also when one is open.
     platform::EndRequests endRequests;
     QObject::connect(&endRequests, &platform::EndRequests::endRequested, mainWindow,
-                     errors.guarded([mainWindow] { mainWindow->close(); }));
+                     errors.guarded([mainWindow] { mainWindow->EndForSession(); }));
 
     program.show();
     return app.exec();

@@ -325,6 +325,12 @@ bool ValidateEventFile(const QString& path) {
 
 void LoadEventList(AppState& state) {
     EventList& events = state.Eventi->events();
+    // However the load ends, every line then in the list came from the file: nothing the user
+    // typed is left that the file lacks.
+    struct MarkWritten {
+        EventList& list;
+        ~MarkWritten() { list.markWritten(); }
+    } markWritten{events};
     events.clear();
     // Until the whole file is read, the list does not hold all of it.
     state.IncompleteEventFile = EventFilePath(state);
@@ -364,6 +370,12 @@ void SaveEventList(AppState& state) {
     if (state.IncompleteEventFile == path)
         KeepBackup(path);
     ReplaceFile(path, content);
+    state.Eventi->events().markWritten();
     if (state.IncompleteEventFile == path)
         state.IncompleteEventFile.clear();
+}
+
+QByteArray EventListAsFile(AppState& state) {
+    return EventFileContent(state.Eventi->events(), state.services.formats.current(),
+                            state.services.clock.today().year());
 }

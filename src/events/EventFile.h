@@ -3,6 +3,7 @@
 #include "app/Release.h"
 #include "platform/DateValue.h"
 
+#include <QByteArray>
 #include <QString>
 
 struct AppState;
@@ -37,3 +38,7 @@ void LoadEventList(AppState& state);
 // next to it and renamed over it, so a failure (a date column that does not parse, a full
 // disk, a refused write, a missing folder) throws and leaves the old file as it was.
 void SaveEventList(AppState& state);
+
+// The bytes SaveEventList would write for the events list as it stands, for a file of another
+// name. Throws the ConvertError of a date column that does not parse.
+QByteArray EventListAsFile(AppState& state);

@@ -24,6 +24,8 @@ public:
     void setApplicationTitle(const QString& title) override;
     void minimizeApplication() override;
     void restoreApplication() override;
+    void endApplication() override;
+    void reportOnStandardError(const QString& text) override;
 
     void setMainWindow(QWidget* window);
 

@@ -16,7 +16,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -393,6 +395,49 @@ TEST_F(EventFileTest, SavingAndLoadingGivesTheSameLines) {
         events().clear();
         LoadEventList(state());
         EXPECT_EQ(events().lines(), lines);
+    }
+}
+
+// ---- What the list holds that the file lacks ------------------------------------------------
+
+TEST_F(EventFileTest, ALoadOrASaveLeavesNothingUnwrittenAFailedSaveLeavesTheChanges) {
+    const QString anna = MakeEventLine("Anna", "24/12/26", "Compleanno");
+    const QString bruno = MakeEventLine("Bruno", "24/12/26", "Compleanno");
+    struct Case {
+        const char* label;
+        std::function<void()> prepare; // the file and the folder before the call
+        std::function<void()> call;
+        bool unwrittenAfter;
+    };
+    const std::vector<Case> cases = {
+        {"save", [] {}, [this] { SaveEventList(state()); }, false},
+        {"save into a missing folder", [this] { state().DataDir = dataDir.path() + "/missing/"; },
+         [this] { SaveEventList(state()); }, true},
+        {"load", [this] { writeEventFile(Header() + Record(ChristmasEve, "Anna", "Compleanno")); },
+         [this] { LoadEventList(state()); }, false},
+        // Whatever the list held before is gone, and what it holds now came from the file.
+        {"load of a missing file", [] {}, [this] { LoadEventList(state()); }, false},
+        {"load of a damaged file",
+         [this] {
+             const QByteArray record = Record(ChristmasEve, "Anna", "Compleanno");
+             writeEventFile(Header() + record + record.left(26));
+         },
+         [this] { LoadEventList(state()); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(eventFilePath());
+        state().DataDir = dataDir.path() + "/";
+        events().replaceAll({anna});
+        events().markWritten();
+        events().add(bruno);
+        c.prepare();
+        ASSERT_TRUE(events().hasUnwrittenChanges());
+        try {
+            c.call();
+        } catch (const platform::InOutError&) {
+        }
+        EXPECT_EQ(events().hasUnwrittenChanges(), c.unwrittenAfter);
     }
 }
 

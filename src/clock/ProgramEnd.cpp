@@ -32,7 +32,11 @@ QString NotRescuedText(const QString& folder, std::exception_ptr failure) {
 } // namespace
 
 void TQelTimer::closeEvent(QCloseEvent* event) {
-    if (!mayEndAfterStoringEvents()) {
+    // A close that fails unforeseen keeps the program: hiding its only window without ending
+    // it would leave it running out of reach.
+    bool mayEnd = false;
+    state_.services.errors.run([this, &mayEnd] { mayEnd = mayEndAfterStoringEvents(); });
+    if (!mayEnd) {
         event->ignore();
         return;
     }

@@ -173,7 +173,7 @@ def press_keys_in(window_id, *keys):
     items that open a modal box: pressing them over the accessibility bus waits for the box
     to close before it answers."""
     subprocess.run(["xdotool", "windowactivate", "--sync", window_id,
-                    "key", "--clearmodifiers", *keys], check=True)
+                    "key", *keys], check=True)
 
 
 def window_title(window_id):

@@ -5,6 +5,7 @@ one typed in the editor after the events window was closed under it."""
 import os
 import signal
 import sys
+import time
 import unittest
 
 from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, binary_from_argv, press_keys_in,
@@ -56,6 +57,27 @@ class Ending(unittest.TestCase):
                     content = after.read()
                 self.assertIn(DORA_RECORD_NAME, content)
                 self.assertEqual(len(content), 2 * 52)
+
+    def test_a_session_end_while_a_box_or_dialog_is_open_ends_promptly(self):
+        def message_box(quelbin):
+            quelbin.alert_saying("File eventi mancante o errato.")
+
+        def setup_dialog(quelbin):
+            alert = quelbin.alert_saying("File eventi mancante o errato.")
+            quelbin.press(quelbin.find_in(alert, "OK", "push button"))
+            window_by_title("^Setup$")
+
+        # The first start shows a box and then the setup dialog, each modal.
+        for label, wait_until_open in (("message box", message_box),
+                                       ("setup dialog", setup_dialog)):
+            with self.subTest(label):
+                quelbin = QuelbinProcess(BINARY)
+                self.addCleanup(quelbin.close)
+                wait_until_open(quelbin)
+                sent = time.monotonic()
+                quelbin.process.send_signal(signal.SIGTERM)
+                self.assertEqual(quelbin.process.wait(timeout=5), 0)
+                self.assertLess(time.monotonic() - sent, 5)
 
     def test_quit_stores_an_event_added_after_the_events_window_was_closed(self):
         event_file = self.start()

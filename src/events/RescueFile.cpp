@@ -32,7 +32,7 @@ constexpr int FurtherNames = 99;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EEXIST: // a file where a folder of the path should be, or every name taken
+    case EEXIST: // every name taken
         throw InOutError(Kind::AccessDenied);
     default:
         throw InOutError(Kind::DiskFull);

@@ -60,10 +60,11 @@ int main(int argc, char** argv) {
     QObject::connect(&runningCopy, &platform::SingleInstance::activationRequested, mainWindow,
                      errors.guarded([&desktop] { desktop.bringApplicationToFront(); }));
 
-    // A logout or shutdown ends the program as its own Quit does.
+    // A logout or shutdown stores what Quit stores and ends the program, with no box to wait
+    // for, also when one is open.
     platform::EndRequests endRequests;
     QObject::connect(&endRequests, &platform::EndRequests::endRequested, mainWindow,
-                     errors.guarded([mainWindow] { mainWindow->close(); }));
+                     errors.guarded([mainWindow] { mainWindow->EndForSession(); }));
 
     program.show();
     return app.exec();

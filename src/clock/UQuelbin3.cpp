@@ -2,7 +2,6 @@
 
 #include "app/AppState.h"
 #include "clock/SecondTimer.h"
-#include "events/UQuelbin3Eventi.h"
 #include "info/UInfo.h"
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
@@ -19,7 +18,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -335,19 +333,6 @@ void TQelTimer::showEvent(QShowEvent* event) {
         placed_ = true;
         platform::CenterOnScreen(this);
     }
-}
-
-void TQelTimer::closeEvent(QCloseEvent* event) {
-    // The events window writes the event file only as it closes: ending the program with it
-    // open would lose every change made there. When that write fails, its error box has
-    // said why and the program stays, so the events can still be saved.
-    TEventi* events = state_.Eventi;
-    if (events && events->isVisible() && !events->close()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    QCoreApplication::quit();
 }
 
 void TQelTimer::changeEvent(QEvent* event) {

@@ -29,6 +29,11 @@ public:
     void TimeFieldClick();
     void TimeFieldKeyPress(QChar& key);
     void Quit1Click();
+    // The session asks the program to end (logout, shutdown, its terminal gone): the events
+    // are stored as far as the disk allows and the program ends, without a box that would
+    // keep the session waiting; what went wrong is told on standard error. Also while a box or
+    // dialog of the program is open.
+    void EndForSession();
     void PlayAlarmSound();
     void InfoButtonClick();
     void Info1Click();
@@ -71,6 +76,10 @@ private:
     QString readSetting(const QString& key) const;
     void writeSetting(const QString& key, const QString& value);
     QString todayText() const;
+    bool mayEndAfterStoringEvents();
+    bool rescueEventsAndTell();
+    void storeEventsForSessionEnd();
+    void rescueEventsForSessionEnd();
 
     AppState& state_;
     bool placed_ = false;
@@ -83,4 +92,9 @@ private:
     // with the setting minimize on, a restored program would otherwise go straight back to
     // the task bar.
     bool anotherWindowWasActive_ = true;
+    // Counts the session's end requests, so that a Quit whose box was open when one came
+    // knows that the program is ending already.
+    int sessionEnds_ = 0;
+    // While Quit tells where the rescued events went: a session end then has nothing to add.
+    bool eventsRescued_ = false;
 };

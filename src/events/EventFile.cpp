@@ -229,6 +229,12 @@ bool ValidateEventFile(const QString& path) {
 
 void LoadEventList(AppState& state) {
     EventList& events = state.Eventi->events();
+    // However the load ends, every line then in the list came from the file: nothing the user
+    // typed is left that the file lacks.
+    struct MarkWritten {
+        EventList& list;
+        ~MarkWritten() { list.markWritten(); }
+    } markWritten{events};
     events.clear();
     // Until the whole file is read, the list does not hold its events.
     state.ListedEventFile.reset();
@@ -263,9 +269,7 @@ void LoadEventList(AppState& state) {
 void SaveEventList(AppState& state) {
     // Every record is built before the file is touched, so a date column that does not parse
     // leaves the old file as it was.
-    const QByteArray content =
-        EventFileContent(state.Eventi->events(), state.services.formats.current(),
-                         state.services.clock.today().year());
+    const QByteArray content = EventListAsFile(state);
     const QString path = EventFilePath(state);
     WithFileErrors([&] {
         // Refused before anything is written beside it.
@@ -276,10 +280,16 @@ void SaveEventList(AppState& state) {
             platform::KeepCopy(path, path + QStringLiteral(".bak"));
         platform::ReplaceFileAtomically(path, content);
     });
+    state.Eventi->events().markWritten();
     // The file and the list agree again, so the next save keeps no second backup.
     const std::optional<platform::FileIdentity> identity = platform::IdentityOf(path);
     if (identity)
         state.ListedEventFile = ListedFile{path, *identity};
     else
         state.ListedEventFile.reset();
+}
+
+QByteArray EventListAsFile(AppState& state) {
+    return EventFileContent(state.Eventi->events(), state.services.formats.current(),
+                            state.services.clock.today().year());
 }

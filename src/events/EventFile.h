@@ -3,6 +3,7 @@
 #include "app/Release.h"
 #include "platform/DateValue.h"
 
+#include <QByteArray>
 #include <QString>
 
 struct AppState;
@@ -44,3 +45,7 @@ void LoadEventList(AppState& state);
 // events as the file stands (never loaded, a failed load, or the file written by another
 // program since), the old file is first kept as "Quelbin.Ric.bak".
 void SaveEventList(AppState& state);
+
+// The bytes SaveEventList would write for the events list as it stands, for a file of another
+// name. Throws the ConvertError of a date column that does not parse.
+QByteArray EventListAsFile(AppState& state);

@@ -21,6 +21,26 @@ QCollator LineCollator() {
 
 } // namespace
 
+EventList::EventList(QListWidget& box) : box_(box) {
+    // The model sees every change, whichever function or caller makes it.
+    const QAbstractItemModel* model = box_.model();
+    const auto bump = [this] { ++changes_; };
+    changeWatches_ = {
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, bump),
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, bump),
+        QObject::connect(model, &QAbstractItemModel::modelReset, bump),
+        QObject::connect(model, &QAbstractItemModel::dataChanged, bump),
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, bump),
+    };
+}
+
+// The list box outlives this object by a little, as its window destroys its children only
+// after its own members: its model must not call into a list that is gone.
+EventList::~EventList() {
+    for (const QMetaObject::Connection& watch : changeWatches_)
+        QObject::disconnect(watch);
+}
+
 int EventList::count() const {
     return box_.count();
 }

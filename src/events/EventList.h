@@ -2,9 +2,11 @@
 
 #include "platform/DateValue.h"
 
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -21,7 +23,10 @@ struct LoadedEvent {
 // ignored, by the user's locale) and an added line goes to its sorted place.
 class EventList {
 public:
-    explicit EventList(QListWidget& box) : box_(box) {}
+    explicit EventList(QListWidget& box);
+    ~EventList();
+    EventList(const EventList&) = delete;
+    EventList& operator=(const EventList&) = delete;
 
     int count() const;
     QString line(int index) const;
@@ -50,7 +55,18 @@ public:
 
     QListWidget& box() { return box_; }
 
+    // Whether the lines changed since markWritten. Every change counts, also one made through
+    // box() directly.
+    bool hasUnwrittenChanges() const { return changes_ != changesWritten_; }
+    // Called when the list holds nothing that the event file lacks: after a save, and after a
+    // load, which leaves only lines read from the file.
+    void markWritten() { changesWritten_ = changes_; }
+
 private:
     QListWidget& box_;
     bool sorted_ = false;
+    // Bumped by the list box's model at every change of its rows, their texts or order.
+    quint64 changes_ = 0;
+    quint64 changesWritten_ = 0;
+    std::array<QMetaObject::Connection, 5> changeWatches_;
 };

@@ -338,10 +338,48 @@ void TEventi::EsciClick() {
     close();
 }
 
+TEventi::CloseWrites TEventi::WriteOnClose() {
+    // Nothing reads the program keys: they must never keep the events from the disk.
+    CloseWrites writes;
+    try {
+        WriteProgramInfo(state_.services.profile);
+    } catch (...) {
+        writes.settingsFailure = std::current_exception();
+    }
+    try {
+        SaveEventList(state_);
+    } catch (...) {
+        writes.eventsFailure = std::current_exception();
+    }
+    return writes;
+}
+
 void TEventi::FormClose() {
-    WriteProgramInfo(state_.services.profile);
-    SaveEventList(state_);
+    const CloseWrites writes = WriteOnClose();
+    if (writes.settingsFailure)
+        state_.services.errors.handle(writes.settingsFailure);
+    if (writes.eventsFailure)
+        std::rethrow_exception(writes.eventsFailure);
     events_.setSelectedIndex(-1);
+}
+
+bool TEventi::HoldsEventsToStore() const {
+    return isVisible() || events_.hasUnwrittenChanges();
+}
+
+bool TEventi::StoreBeforeEnd() {
+    if (isVisible())
+        return close();
+    if (!events_.hasUnwrittenChanges())
+        return true;
+    // Rows can change while the window is hidden: the editor for a new event stays open after
+    // the window closes, and its OK adds the row then.
+    bool written = false;
+    state_.services.errors.run([this, &written] {
+        FormClose();
+        written = true;
+    });
+    return written;
 }
 
 void TEventi::reject() {

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <exception>
+
 class QGroupBox;
 class QListWidget;
 class QPushButton;
@@ -34,8 +36,26 @@ public:
     void ListaBoxNomiClick();
     void chkEventsClick();
     void EsciClick();
-    // The work of every close: the settings' program keys, the event file, the selection.
+    // The work of every close: the settings' program keys, the event file, the selection. A
+    // refused settings write is shown and the events are written all the same; a failure to
+    // write them is thrown.
     void FormClose();
+
+    // What the close's writes could not store, shown to no one.
+    struct CloseWrites {
+        std::exception_ptr settingsFailure;
+        std::exception_ptr eventsFailure;
+    };
+    // The writes of every close, the settings' program keys and the event file, each tried
+    // whatever became of the other.
+    CloseWrites WriteOnClose();
+    // Whether ending the program now would lose events: the window is open, so its close would
+    // write them, or the list holds changes not yet in the file.
+    bool HoldsEventsToStore() const;
+    // Before the program ends: closes the window when it is open, else runs the close's writes
+    // when the list holds changes not yet in the file; failures are shown as at every close.
+    // Gives whether the events are stored.
+    bool StoreBeforeEnd();
 
     QGroupBox* GroupBox1 = nullptr;
     QPushButton* Inserisci = nullptr;

@@ -40,6 +40,13 @@ public:
     virtual void minimizeApplication() = 0;
     // Brings a minimised program back; nothing when it is not minimised.
     virtual void restoreApplication() = 0;
+
+    // Ends the event loop, and with it the program, once the caller returns to it: also from
+    // inside a modal box's or dialog's loop, which ends at once, and whatever windows are open.
+    virtual void endApplication() = 0;
+    // A line for whoever runs the program, where no box may be shown (the session is ending
+    // and waits for no one): on standard error.
+    virtual void reportOnStandardError(const QString& text) = 0;
 };
 
 // Keeps the busy cursor on for the lifetime of the object, also when an error leaves early.

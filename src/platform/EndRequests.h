@@ -8,8 +8,8 @@ namespace platform {
 
 // Turns the signals with which a session asks a program to end (SIGTERM at logout or
 // shutdown, SIGHUP when the session's terminal goes, SIGINT from a terminal) into one Qt
-// signal on the GUI thread, so that the program ends through its own Quit, with everything
-// Quit saves, instead of being cut off. Only one may exist at a time.
+// signal on the GUI thread, so that the program stores what Quit stores before it ends,
+// instead of being cut off. Only one may exist at a time.
 class EndRequests : public QObject {
     Q_OBJECT
 public:

@@ -7,9 +7,8 @@
 #include <QString>
 
 namespace platform {
-namespace {
 
-QString messageOf(std::exception_ptr error) {
+QString MessageOf(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const Error& e) {
@@ -23,11 +22,9 @@ QString messageOf(std::exception_ptr error) {
     }
 }
 
-} // namespace
-
 void ErrorHandler::handle(std::exception_ptr error) noexcept {
     try {
-        desktop_.showErrorBox(messageOf(error) + QLatin1Char('.'));
+        desktop_.showErrorBox(MessageOf(error) + QLatin1Char('.'));
     } catch (...) {
         // Showing the box failed too: there is no one left to tell, and the event loop must
         // go on.

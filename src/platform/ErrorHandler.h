@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QString>
+
 #include <exception>
 #include <utility>
 
 namespace platform {
 
 class DesktopServices;
+
+// The message of an error as the error box shows it, without the final ".".
+QString MessageOf(std::exception_ptr error);
 
 // The one place where an error that no handler caught ends up: its message, with "."
 // appended, in the error box. Every handler that Qt calls runs through run() or guarded(),

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cstdio>
+
 namespace platform {
 namespace {
 
@@ -159,6 +161,17 @@ void QtDesktopServices::bringApplicationToFront() {
         mainWindow_->raise();
         mainWindow_->activateWindow();
     }
+}
+
+void QtDesktopServices::endApplication() {
+    // Not quit(): in Qt 6 it first asks every window to close, and a window that refuses (the
+    // events window whose file cannot be written) would keep the program running.
+    QCoreApplication::exit(0);
+}
+
+void QtDesktopServices::reportOnStandardError(const QString& text) {
+    std::fprintf(stderr, "quelbin: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 } // namespace platform

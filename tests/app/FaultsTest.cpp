@@ -202,7 +202,11 @@ struct DiskFaultCase {
     FaultKind kind;
     int places;       // the folders the fault hits
     rlim_t sizeLimit; // for FileSizeLimit: the largest file the disk still takes
-    QString error;    // the box after a failed close of the events window or OK in setup
+    QString error;    // the box after a failed OK in setup
+    // The boxes after a close of the events window, and whether it wrote the events: a refused
+    // settings file is reported, yet keeps them from the disk no longer.
+    QStringList closeErrors;
+    bool closeWritesEvents;
     QStringList startErrors;
     bool startAsksForFolder;
     bool startWritesLastDay;
@@ -347,10 +351,18 @@ TEST_P(DiskFaults, ClosingTheEventsWindowKeepsFilesAndWindowUntilTheEventsAreWri
     const bool stillOpen = eventi().isVisible();
     fault->remove();
 
-    EXPECT_EQ(boxes, QStringList{c.error});
-    EXPECT_EQ(during, before);
-    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(boxes, c.closeErrors);
+    EXPECT_EQ(during.settingsFile, before.settingsFile);
+    EXPECT_EQ(during.dataNames, before.dataNames);
+    EXPECT_EQ(during.settingsNames, before.settingsNames);
     EXPECT_EQ(events().lines(), Before + Added);
+    if (c.closeWritesEvents) {
+        EXPECT_FALSE(stillOpen);
+        EXPECT_EQ(eventFileLines(), Before + Added);
+        return;
+    }
+    EXPECT_EQ(during.eventFile, before.eventFile);
+    EXPECT_TRUE(stillOpen);
 
     eventi().Esci->click();
     EXPECT_EQ(errorBoxes(), boxes);
@@ -441,6 +453,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DataFolder | SettingsFolder,
                       0,
                       SettingsRefused,
+                      {SettingsRefused, "Disk full."},
+                      false,
                       {SettingsRefused},
                       false,
                       false},
@@ -450,16 +464,28 @@ INSTANTIATE_TEST_SUITE_P(
                       DataFolder | SettingsFolder,
                       1024,
                       "Disk full.",
+                      {"Disk full."},
+                      false,
                       {},
                       false,
                       true},
-        DiskFaultCase{
-            "full_data_disk", FaultKind::FullTmpfs, DataFolder, 0, "Disk full.", {}, false, true},
+        DiskFaultCase{"full_data_disk",
+                      FaultKind::FullTmpfs,
+                      DataFolder,
+                      0,
+                      "Disk full.",
+                      {"Disk full."},
+                      false,
+                      {},
+                      false,
+                      true},
         DiskFaultCase{"full_disk_for_settings_and_data",
                       FaultKind::FullTmpfs,
                       DataFolder | SettingsFolder,
                       0,
                       SettingsRefused,
+                      {SettingsRefused, "Disk full."},
+                      false,
                       {SettingsRefused},
                       false,
                       false},
@@ -470,6 +496,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DataFolder,
                       0,
                       "File access denied.",
+                      {"File access denied."},
+                      false,
                       {"File access denied.", "File access denied."},
                       true,
                       true},
@@ -478,6 +506,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsFolder,
                       0,
                       SettingsRefused,
+                      {SettingsRefused},
+                      true,
                       {SettingsRefused},
                       false,
                       false}),
@@ -564,8 +594,16 @@ INSTANTIATE_TEST_SUITE_P(
 // the next close of the events window writes that list: the file as it was, with the events
 // that were never read, must stay beside it. Here the data folder is read-only at start-up.
 TEST_F(Faults, AFailedStartUpLoadKeepsTheStoredEventsBesideTheNextSave) {
-    const DiskFaultCase readOnly{
-        "read_only_data_folder", FaultKind::ReadOnly, DataFolder, 0, {}, {}, false, false};
+    const DiskFaultCase readOnly{"read_only_data_folder",
+                                 FaultKind::ReadOnly,
+                                 DataFolder,
+                                 0,
+                                 {},
+                                 {},
+                                 false,
+                                 {},
+                                 false,
+                                 false};
     InjectedFault fault(readOnly, {dataFolder()});
     Tell(fault.how());
     storeAsBefore();

@@ -184,6 +184,14 @@ def window_by_title(pattern):
     return wait_for(search, what=f"a window titled {pattern}")
 
 
+def press_keys_in(window_id, *keys):
+    """Brings the window forward and presses the keys there, as the user would. For menu
+    items that open a modal box: pressing them over the accessibility bus waits for the box
+    to close before it answers."""
+    subprocess.run(["xdotool", "windowactivate", "--sync", window_id,
+                    "key", *keys], check=True)
+
+
 def window_title(window_id):
     return subprocess.run(["xdotool", "getwindowname", window_id],
                           capture_output=True, text=True, check=True).stdout.strip()

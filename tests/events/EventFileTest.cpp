@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -769,6 +770,49 @@ TEST_F(EventFileTest, RowsAddedOrInsertedTakeTheirDateFromTheTextInTodaysCentury
                Record(EncodeDate(1931, 5, 17), "Dario" + QByteArray(25, ' '), "Compleanno  ") +
                Record(EncodeDate(2031, 5, 17), "Bruno" + QByteArray(25, ' '), "Compleanno  "))
                   .toHex());
+}
+
+// ---- What the list holds that the file lacks ------------------------------------------------
+
+TEST_F(EventFileTest, ALoadOrASaveLeavesNothingUnwrittenAFailedSaveLeavesTheChanges) {
+    const QString anna = MakeEventLine("Anna", "24/12/26", "Compleanno");
+    const QString bruno = MakeEventLine("Bruno", "24/12/26", "Compleanno");
+    struct Case {
+        const char* label;
+        std::function<void()> prepare; // the file and the folder before the call
+        std::function<void()> call;
+        bool unwrittenAfter;
+    };
+    const std::vector<Case> cases = {
+        {"save", [] {}, [this] { SaveEventList(state()); }, false},
+        {"save into a missing folder", [this] { state().DataDir = dataDir.path() + "/missing/"; },
+         [this] { SaveEventList(state()); }, true},
+        {"load", [this] { writeEventFile(Header() + Record(ChristmasEve, "Anna", "Compleanno")); },
+         [this] { LoadEventList(state()); }, false},
+        // Whatever the list held before is gone, and what it holds now came from the file.
+        {"load of a missing file", [] {}, [this] { LoadEventList(state()); }, false},
+        {"load of a damaged file",
+         [this] {
+             const QByteArray record = Record(ChristmasEve, "Anna", "Compleanno");
+             writeEventFile(Header() + record + record.left(26));
+         },
+         [this] { LoadEventList(state()); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(eventFilePath());
+        state().DataDir = dataDir.path() + "/";
+        events().replaceAll({anna});
+        events().markWritten();
+        events().add(bruno);
+        c.prepare();
+        ASSERT_TRUE(events().hasUnwrittenChanges());
+        try {
+            c.call();
+        } catch (const platform::InOutError&) {
+        }
+        EXPECT_EQ(events().hasUnwrittenChanges(), c.unwrittenAfter);
+    }
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 class EventListTest : public ::testing::Test {
@@ -99,6 +102,58 @@ TEST_F(EventListTest, RemoveClearAndSelection) {
     events.clear();
     EXPECT_EQ(events.count(), 0);
     EXPECT_EQ(events.selectedIndex(), -1);
+}
+
+// ---- Changes not yet written ---------------------------------------------------------------
+
+TEST_F(EventListTest, EveryChangeOfTheLinesCountsAsUnwrittenUntilMarkedWritten) {
+    struct Change {
+        const char* label;
+        std::function<void(EventList&, QListWidget&)> make;
+    };
+    const std::vector<Change> changes = {
+        {"add", [](EventList& e, QListWidget&) { e.add("Dora"); }},
+        {"add while sorted",
+         [](EventList& e, QListWidget&) {
+             e.setSorted(true);
+             e.markWritten();
+             e.add("Aaron");
+         }},
+        {"insert", [](EventList& e, QListWidget&) { e.insert(1, "Dora"); }},
+        {"remove", [](EventList& e, QListWidget&) { e.remove(0); }},
+        {"clear", [](EventList& e, QListWidget&) { e.clear(); }},
+        {"replace all with the same lines",
+         [](EventList& e, QListWidget&) { e.replaceAll(e.lines()); }},
+        {"sorting turned on reorders", [](EventList& e, QListWidget&) { e.setSorted(true); }},
+        {"a row's text changed in the box itself",
+         [](EventList&, QListWidget& b) { b.item(0)->setText("Carla Rossi"); }},
+        {"a row added to the box itself", [](EventList&, QListWidget& b) { b.addItem("Ugo"); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.label);
+        events.setSorted(false);
+        events.replaceAll({"Carla", "Anna", "Bruno"});
+        events.markWritten();
+        ASSERT_FALSE(events.hasUnwrittenChanges());
+        change.make(events, box);
+        EXPECT_TRUE(events.hasUnwrittenChanges());
+        events.markWritten();
+        EXPECT_FALSE(events.hasUnwrittenChanges());
+    }
+}
+
+TEST_F(EventListTest, ChoosingRowsAndTurningSortingOffChangeNothing) {
+    events.replaceAll({"Anna", "Bruno", "Carla"});
+    events.markWritten();
+    events.setSelectedIndex(2);
+    events.setSelectedIndex(-1);
+    box.setCurrentRow(1);
+    events.setSorted(false);
+    EXPECT_FALSE(events.hasUnwrittenChanges());
+}
+
+TEST_F(EventListTest, ANewListHoldsNothingUnwritten) {
+    EXPECT_FALSE(events.hasUnwrittenChanges());
 }
 
 } // namespace

@@ -699,24 +699,29 @@ TEST_F(ClosingEventsWindow, EndingTheProgramClosesTheWindowFirstSoNothingIsLost)
         EXPECT_FALSE(eventi().isVisible());
         EXPECT_EQ(fileLines(), (QStringList{Anna, Bruno2, Carla, Dora}));
         EXPECT_EQ(stored("Programma"), "Quelbin 2.37.0");
+        EXPECT_EQ(desktop.whats().last(), "end");
     }
 }
 
-TEST_F(ClosingEventsWindow, WhenTheEventsCannotBeWrittenTheProgramStays) {
+TEST_F(ClosingEventsWindow, WhenTheEventsCannotBeWrittenAndTheUserWillNotEndAnywayTheProgramStays) {
     state().DataDir = dataDir.path() + "/missing/";
     TQelTimer& main = *state().QelTimer;
     main.show();
     open();
+    desktop.answers = {DialogButton::No};
     main.Quit1->trigger();
-    EXPECT_EQ(desktop.whats(), QStringList{"error"});
+    EXPECT_EQ(desktop.whats(), QStringList({"error", "dialog"}));
+    EXPECT_EQ(desktop.calls[1].text, "Gli eventi non sono stati salvati. Uscire comunque ?");
     EXPECT_TRUE(main.isVisible());
     EXPECT_TRUE(eventi().isVisible());
     EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno2, Carla}));
+    EXPECT_EQ(desktop.ends, 0);
 
     state().DataDir = dataDir.path() + "/";
     main.Quit1->trigger();
     EXPECT_FALSE(main.isVisible());
     EXPECT_EQ(fileLines(), (QStringList{Anna, Bruno2, Carla}));
+    EXPECT_EQ(desktop.ends, 1);
 }
 
 // ---- Years the date column does not show ----------------------------------------------------

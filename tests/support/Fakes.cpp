@@ -51,6 +51,17 @@ void Desktop::restoreApplication() {
     minimized = false;
 }
 
+void Desktop::endApplication() {
+    record(named("end"));
+    ++ends;
+}
+
+void Desktop::reportOnStandardError(const QString& text) {
+    DesktopCall call = named("stderr");
+    call.text = text;
+    record(call);
+}
+
 QStringList Desktop::whats() const {
     QStringList result;
     for (const DesktopCall& call : calls)

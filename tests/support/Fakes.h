@@ -18,7 +18,9 @@ namespace fakes {
 
 // One thing the program asked of the desktop, in the order asked.
 struct DesktopCall {
-    QString what; // "dialog", "message", "error", "beep", "pause", "busy", "minimize", "restore"
+    // "dialog", "message", "error", "beep", "pause", "busy", "minimize", "restore", "end",
+    // "stderr"
+    QString what;
     QString text;
     platform::DialogKind kind = platform::DialogKind::Information;
     QList<platform::DialogButton> buttons;
@@ -40,6 +42,8 @@ public:
     void setApplicationTitle(const QString& newTitle) override { title = newTitle; }
     void minimizeApplication() override;
     void restoreApplication() override;
+    void endApplication() override;
+    void reportOnStandardError(const QString& text) override;
 
     // Runs while a modal box is "open", as a user's other events would during its loop.
     std::function<void()> whileModal;
@@ -49,6 +53,8 @@ public:
     std::vector<DesktopCall> calls;
     QString title;
     bool minimized = false;
+    // How many times the program asked to end.
+    int ends = 0;
 
     QStringList whats() const;
     // The texts of the calls of one kind ("dialog", "error", ...), in order.

@@ -1,0 +1,129 @@
+// How the program ends: by the user (Quit, the main window's close box) or by the session.
+// Either way the events that only the program holds are stored first; when the event file
+// cannot take them they go to a rescue file, so the program can always be ended without
+// losing what was typed.
+
+#include "app/AppState.h"
+#include "clock/UQuelbin3.h"
+#include "events/EventFile.h"
+#include "events/EventList.h"
+#include "events/RescueFile.h"
+#include "events/UQuelbin3Eventi.h"
+#include "platform/DesktopServices.h"
+#include "platform/ErrorHandler.h"
+#include "platform/Errors.h"
+
+#include <QCloseEvent>
+
+namespace {
+
+using platform::DialogButton;
+using platform::DialogKind;
+
+QString RescuedText(const QString& path) {
+    return QStringLiteral("Gli eventi sono stati salvati in ") + path;
+}
+
+QString NotRescuedText(const QString& folder, std::exception_ptr failure) {
+    return QStringLiteral("Gli eventi non sono stati salvati neppure in ") + folder +
+           QStringLiteral(": ") + platform::MessageOf(failure);
+}
+
+} // namespace
+
+void TQelTimer::closeEvent(QCloseEvent* event) {
+    // A close that fails unforeseen keeps the program: hiding its only window without ending
+    // it would leave it running out of reach.
+    bool mayEnd = false;
+    state_.services.errors.run([this, &mayEnd] { mayEnd = mayEndAfterStoringEvents(); });
+    if (!mayEnd) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    state_.services.desktop.endApplication();
+}
+
+// The events window writes the event file only as it closes, and rows can change while it is
+// hidden: they are stored before the program ends. When that fails, the error box has said
+// why, and the user chooses between keeping the program with its rows and ending it with the
+// rows in a rescue file.
+bool TQelTimer::mayEndAfterStoringEvents() {
+    const int sessionEndsBefore = sessionEnds_;
+    if (state_.Eventi->StoreBeforeEnd() || sessionEnds_ != sessionEndsBefore)
+        return true;
+    const DialogButton answer = state_.services.desktop.messageDialog(
+        DialogKind::Warning, QStringLiteral("Gli eventi non sono stati salvati. Uscire comunque ?"),
+        {DialogButton::Yes, DialogButton::No}, DialogButton::No);
+    if (sessionEnds_ != sessionEndsBefore)
+        return true;
+    return answer == DialogButton::Yes && rescueEventsAndTell();
+}
+
+bool TQelTimer::rescueEventsAndTell() {
+    const QString folder = RescueFolder();
+    QString path;
+    try {
+        path = WriteRescueFile(state_, folder);
+    } catch (...) {
+        state_.services.errors.handle(std::make_exception_ptr(
+            platform::Error(NotRescuedText(folder, std::current_exception()))));
+        return false;
+    }
+    struct Rescued {
+        bool& flag;
+        explicit Rescued(bool& f) : flag(f) { flag = true; }
+        ~Rescued() { flag = false; }
+        Rescued(const Rescued&) = delete;
+        Rescued& operator=(const Rescued&) = delete;
+    } rescued{eventsRescued_};
+    state_.services.desktop.messageDialog(DialogKind::Information, RescuedText(path),
+                                          {DialogButton::Ok}, DialogButton::Ok);
+    return true;
+}
+
+void TQelTimer::EndForSession() {
+    ++sessionEnds_;
+    if (!eventsRescued_) {
+        // Whatever fails here, the program still ends: the session will not wait for it.
+        try {
+            storeEventsForSessionEnd();
+        } catch (...) {
+            state_.services.desktop.reportOnStandardError(
+                platform::MessageOf(std::current_exception()) + QLatin1Char('.'));
+        }
+    }
+    state_.services.desktop.endApplication();
+}
+
+void TQelTimer::storeEventsForSessionEnd() {
+    TEventi& events = *state_.Eventi;
+    if (!events.HoldsEventsToStore())
+        return;
+    platform::DesktopServices& desktop = state_.services.desktop;
+    const TEventi::CloseWrites writes = events.WriteOnClose();
+    if (writes.settingsFailure)
+        desktop.reportOnStandardError(platform::MessageOf(writes.settingsFailure) +
+                                      QLatin1Char('.'));
+    if (!writes.eventsFailure)
+        return;
+    desktop.reportOnStandardError(QStringLiteral("Gli eventi non sono stati salvati in ") +
+                                  state_.DataDir + QLatin1String(EventFileName) +
+                                  QStringLiteral(": ") + platform::MessageOf(writes.eventsFailure) +
+                                  QLatin1Char('.'));
+    rescueEventsForSessionEnd();
+}
+
+void TQelTimer::rescueEventsForSessionEnd() {
+    platform::DesktopServices& desktop = state_.services.desktop;
+    const QString folder = RescueFolder();
+    try {
+        desktop.reportOnStandardError(RescuedText(WriteRescueFile(state_, folder)));
+    } catch (...) {
+        desktop.reportOnStandardError(NotRescuedText(folder, std::current_exception()) +
+                                      QLatin1Char('.'));
+        // The last place left for them, where the session's log keeps them.
+        for (const QString& line : state_.Eventi->events().lines())
+            desktop.reportOnStandardError(QStringLiteral("Evento non salvato: ") + line);
+    }
+}

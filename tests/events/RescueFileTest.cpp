@@ -1,0 +1,171 @@
+#include "events/RescueFile.h"
+
+#include "events/EventFile.h"
+#include "events/EventLayouts.h"
+#include "events/EventList.h"
+#include "events/UQuelbin3Eventi.h"
+#include "platform/Errors.h"
+#include "support/DiskFaults.h"
+#include "support/FileBytes.h"
+#include "support/ProgramFixture.h"
+#include "support/SavedEnvironmentVariable.h"
+#include "util/UUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QString Anna = MakeEventLine("Anna", "18/12/26", "Compleanno");
+const QString Dora = MakeEventLine("Dora", "01/02/03", "Ricordarsi");
+
+TEST(RescueFolderTest, FollowsXdgStateHomeOrFallsBackToDotLocalState) {
+    const SavedEnvironmentVariable saved("XDG_STATE_HOME");
+    const QString dotLocalState = QDir::homePath() + QStringLiteral("/.local/state/quelbin");
+    struct FolderCase {
+        const char* what;
+        std::optional<QByteArray> variable;
+        QString expected;
+    };
+    const FolderCase cases[] = {
+        {"set", QByteArray("/srv/state"), "/srv/state/quelbin"},
+        {"set with trailing slash", QByteArray("/srv/state/"), "/srv/state/quelbin"},
+        {"unset", std::nullopt, dotLocalState},
+        {"empty", QByteArray(""), dotLocalState},
+        {"relative, which would follow the working directory", QByteArray("state"), dotLocalState},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.variable)
+            qputenv("XDG_STATE_HOME", *c.variable);
+        else
+            qunsetenv("XDG_STATE_HOME");
+        EXPECT_EQ(RescueFolder(), c.expected);
+    }
+}
+
+TEST(RescueFileNameTest, NamesTheDateAndTimeInAnOrderThatSortsByTime) {
+    EXPECT_EQ(RescueFileName(QDateTime(QDate(2026, 12, 17), QTime(7, 30, 0))),
+              "Quelbin-2026-12-17-073000.Ric");
+    EXPECT_EQ(RescueFileName(QDateTime(QDate(2027, 1, 2), QTime(23, 5, 9))),
+              "Quelbin-2027-01-02-230509.Ric");
+}
+
+class RescueFileTest : public ProgramFixture {
+protected:
+    RescueFileTest() { events().replaceAll({Anna, Dora}); }
+
+    EventList& events() { return state().Eventi->events(); }
+    QString folder() const { return QDir(stateDir.path()).filePath("quelbin"); }
+    QString inFolder(const QString& name) const { return QDir(folder()).filePath(name); }
+
+    // The lines of an event file, read the way the program reads its own.
+    QStringList linesOf(const QString& path) {
+        EXPECT_TRUE(ValidateEventFile(path)) << path.toStdString();
+        QTemporaryDir dataDir;
+        EXPECT_TRUE(QFile::copy(path, dataDir.filePath(EventFileName)));
+        const QStringList kept = events().lines();
+        state().DataDir = dataDir.path() + "/";
+        LoadEventList(state());
+        const QStringList read = events().lines();
+        events().replaceAll(kept);
+        return read;
+    }
+
+    QTemporaryDir stateDir;
+};
+
+TEST_F(RescueFileTest, WritesTheRowsAsAnEventFileNamedAfterTheClockInAFolderItMakes) {
+    const QString path = WriteRescueFile(state(), folder());
+    EXPECT_EQ(path, inFolder("Quelbin-2026-12-16-094120.Ric"));
+    EXPECT_EQ(ReadBytes(path).value_or(QByteArray()).size(), 3 * 52);
+    EXPECT_EQ(linesOf(path), QStringList({Anna, Dora}));
+    // The user's own events: only the user reads the file.
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+              QFile::Permissions());
+    EXPECT_EQ(EntriesOf(folder()), QStringList{"Quelbin-2026-12-16-094120.Ric"});
+}
+
+TEST_F(RescueFileTest, NeverReplacesAFileThatIsThereAlready) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    WriteBytes(inFolder("Quelbin-2026-12-16-094120.Ric"), "kept");
+    WriteBytes(inFolder("Quelbin-2026-12-16-094120-2.Ric"), "kept too");
+
+    const QString path = WriteRescueFile(state(), folder());
+
+    EXPECT_EQ(path, inFolder("Quelbin-2026-12-16-094120-3.Ric"));
+    EXPECT_EQ(linesOf(path), QStringList({Anna, Dora}));
+    EXPECT_EQ(ReadBytes(inFolder("Quelbin-2026-12-16-094120.Ric")), QByteArray("kept"));
+    EXPECT_EQ(ReadBytes(inFolder("Quelbin-2026-12-16-094120-2.Ric")), QByteArray("kept too"));
+}
+
+// The message of the InOutError that writing a rescue file throws; nullopt when none.
+std::optional<QString> RescueFailure(AppState& state, const QString& folder) {
+    try {
+        WriteRescueFile(state, folder);
+    } catch (const platform::InOutError& error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+TEST_F(RescueFileTest, AFailureThrowsWhyAndLeavesNoPartOfTheFile) {
+    struct FailureCase {
+        const char* label;
+        std::function<std::optional<QString>()> attempt;
+        QString message;
+    };
+    const std::vector<FailureCase> cases = {
+        {"a file where the folder should be",
+         [this] {
+             WriteBytes(folder(), "not a folder");
+             return RescueFailure(state(), folder());
+         },
+         "File not found"},
+        {"a file where a folder above it should be",
+         [this] {
+             WriteBytes(stateDir.path() + "/above", "not a folder");
+             return RescueFailure(state(), stateDir.path() + "/above/quelbin");
+         },
+         "File not found"},
+        {"a folder the user may not write",
+         [this] {
+             EXPECT_TRUE(QDir().mkpath(folder()));
+             faults::SetWritable(folder(), false);
+             const faults::RootObeysPermissionBits asAnyUser;
+             const std::optional<QString> message = RescueFailure(state(), folder());
+             faults::SetWritable(folder(), true);
+             return message;
+         },
+         "File access denied"},
+        {"a full disk: the file is made, the rows do not fit",
+         [this] {
+             const faults::FileSizeLimit limit(60);
+             return RescueFailure(state(), folder());
+         },
+         "Disk full"},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(stateDir.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(stateDir.path()));
+        EXPECT_EQ(c.attempt(), std::optional(c.message));
+        if (QFileInfo(folder()).isDir()) {
+            EXPECT_EQ(EntriesOf(folder()), QStringList());
+        }
+    }
+}
+
+TEST_F(RescueFileTest, ARowWhoseDateCannotBeWrittenMakesNoFile) {
+    events().add(MakeEventLine("Ugo", "31/04/26", "Compleanno"));
+    EXPECT_THROW(WriteRescueFile(state(), folder()), platform::ConvertError);
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+}
+
+} // namespace

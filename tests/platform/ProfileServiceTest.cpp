@@ -3,6 +3,7 @@
 
 #include "support/DiskFaults.h"
 #include "support/Fakes.h"
+#include "support/SavedEnvironmentVariable.h"
 
 #include <QDir>
 #include <QFile>
@@ -396,26 +397,6 @@ TEST_F(ProfileServiceTest, ASettingsFileThatIsALinkStaysALinkAndItsTargetIsWritt
 }
 
 // ---- XdgSettingsFolder -----------------------------------------------------------------
-
-// Restores an environment variable, set or unset, when the test ends.
-class SavedEnvironmentVariable {
-public:
-    explicit SavedEnvironmentVariable(const char* name)
-        : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), value_(qgetenv(name)) {}
-    ~SavedEnvironmentVariable() {
-        if (wasSet_)
-            qputenv(name_, value_);
-        else
-            qunsetenv(name_);
-    }
-    SavedEnvironmentVariable(const SavedEnvironmentVariable&) = delete;
-    SavedEnvironmentVariable& operator=(const SavedEnvironmentVariable&) = delete;
-
-private:
-    const char* name_;
-    bool wasSet_;
-    QByteArray value_;
-};
 
 TEST(XdgSettingsFolderTest, FollowsXdgConfigHomeOrFallsBackToDotConfig) {
     const SavedEnvironmentVariable saved("XDG_CONFIG_HOME");

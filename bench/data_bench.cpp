@@ -5,12 +5,12 @@
 // far the machine's noise moved the times; bench/report.py judges on the minimum.
 
 #include "app/Program.h"
-#include "events/EventFile.h"
-#include "events/EventLayouts.h"
-#include "events/EventList.h"
-#include "events/ReminderCheck.h"
+#include "core/EventFile.h"
+#include "core/EventLayouts.h"
+#include "core/EventList.h"
+#include "core/ReminderCheck.h"
 #include "events/UQuelbin3Eventi.h"
-#include "murphy/MurphyFile.h"
+#include "core/MurphyFile.h"
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"

@@ -4,8 +4,8 @@
 //
 //   quelbin_event_file_maker PATH COUNT
 
-#include "events/EventFile.h"
-#include "events/EventLayouts.h"
+#include "core/EventFile.h"
+#include "core/EventLayouts.h"
 #include "platform/DateValue.h"
 
 #include <QDate>

@@ -1,10 +1,21 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "core/AppState.h"
+#include "platform/MediaPlayer.h"
 
 #include <memory>
 
-// The program's start sequence and the lifetime of its six windows.
+class ProgramEnd;
+class StartupRoutine;
+class TEventi;
+class TInputForm;
+class TMurphyForm;
+class TQelTimer;
+class TSetup;
+class TinfoForm;
+
+// The one place that knows every window: creates them in their order, connects the menu items
+// to the windows and the windows to each other, and runs the start-up routine and the end.
 class Program {
 public:
     explicit Program(const Services& services);
@@ -12,17 +23,32 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // Sets the application title, creates the windows in their order and fills the alarm
-    // field; the main window is not shown yet.
+    // Sets the application title, creates the windows in their order, connects them and fills
+    // the alarm field; the main window is not shown yet.
     void create();
     // Shows the main window and queues its start-up routine, which runs once the caller has
     // started the event loop.
     void show();
+    // The session asks the program to end: see ProgramEnd::endForSession.
+    void endForSession();
 
     AppState& state() { return state_; }
+    // The alarm's sound: the player that rings it.
+    platform::MediaPlayer& alarmPlayer() { return alarmPlayer_; }
+
+    TQelTimer* QelTimer() const { return qelTimer_.get(); }
+    TEventi* Eventi() const { return eventi_.get(); }
+    TInputForm* InputForm() const { return inputForm_.get(); }
+    TSetup* Setup() const { return setup_.get(); }
+    TMurphyForm* MurphyForm() const { return murphyForm_.get(); }
+    TinfoForm* infoForm() const { return infoForm_.get(); }
 
 private:
+    void connectMenu();
+    void connectWindows();
+
     AppState state_;
+    platform::MediaPlayer alarmPlayer_;
     // Declared in creation order, so they are destroyed in the reverse order.
     std::unique_ptr<TQelTimer> qelTimer_;
     std::unique_ptr<TEventi> eventi_;
@@ -30,4 +56,6 @@ private:
     std::unique_ptr<TSetup> setup_;
     std::unique_ptr<TMurphyForm> murphyForm_;
     std::unique_ptr<TinfoForm> infoForm_;
+    std::unique_ptr<StartupRoutine> startup_;
+    std::unique_ptr<ProgramEnd> end_;
 };

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
 
     Program program(Services{desktop, clock, formats, *wavePlayer, profile, errors});
     program.create();
-    TQelTimer* mainWindow = program.state().QelTimer;
+    TQelTimer* mainWindow = program.QelTimer();
     desktop.setMainWindow(mainWindow);
     QObject::connect(&runningCopy, &platform::SingleInstance::activationRequested, mainWindow,
                      errors.guarded([&desktop] { desktop.bringApplicationToFront(); }));
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     // for, also when one is open.
     platform::EndRequests endRequests;
     QObject::connect(&endRequests, &platform::EndRequests::endRequested, mainWindow,
-                     errors.guarded([mainWindow] { mainWindow->EndForSession(); }));
+                     errors.guarded([&program] { program.endForSession(); }));
 
     program.show();
     return app.exec();

@@ -1,8 +1,9 @@
 #include "clock/UQuelbin3.h"
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "clock/SecondTimer.h"
-#include "info/UInfo.h"
+#include "core/DataFiles.h"
+#include "core/ProgramSettings.h"
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
@@ -12,12 +13,11 @@
 #include "platform/RegionalSettings.h"
 #include "platform/TextConversions.h"
 #include "platform/WindowLook.h"
-#include "settings/UQuelbin3Setup.h"
-#include "util/UUtil.h"
+#include "core/SettingsStore.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
-#include <QCheckBox>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -44,7 +44,8 @@ QFont clockFont(const QFont& base) {
 
 } // namespace
 
-TQelTimer::TQelTimer(AppState& state) : state_(state) {
+TQelTimer::TQelTimer(AppState& state, platform::MediaPlayer& alarmPlayer)
+    : state_(state), alarmPlayer_(alarmPlayer) {
     setObjectName(QStringLiteral("QelTimer"));
     setWindowTitle(QStringLiteral("Quelbin"));
     buildControls();
@@ -226,10 +227,10 @@ void TQelTimer::Quit1Click() {
 }
 
 void TQelTimer::PlayAlarmSound() {
-    platform::MediaPlayer& player = *state_.Setup->MediaPlayer1;
+    platform::MediaPlayer& player = alarmPlayer_;
     bool failed = false;
     try {
-        player.setFileName(state_.DataDir + QStringLiteral("Quelbin.wav"));
+        player.setFileName(AlarmSoundPath(state_.DataDir));
         player.open();
         player.play();
     } catch (...) {
@@ -240,7 +241,7 @@ void TQelTimer::PlayAlarmSound() {
         return;
     platform::DesktopServices& desktop = state_.services.desktop;
     if (state_.ShowMessages)
-        ShowNote(desktop, QStringLiteral("Media error : ") + player.errorMessage());
+        desktop.showMessage(QStringLiteral("Media error : ") + player.errorMessage());
     for (int i = 0; i < FallbackBeeps; ++i) {
         desktop.beep();
         desktop.pause(FallbackBeepPauseMs);
@@ -248,23 +249,28 @@ void TQelTimer::PlayAlarmSound() {
 }
 
 void TQelTimer::InfoButtonClick() {
-    state_.infoForm->ShowInfo();
+    emit infoRequested();
 }
 
 void TQelTimer::Info1Click() {
-    state_.infoForm->ShowInfo();
+    emit infoRequested();
+}
+
+void TQelTimer::FormShow() {
+    emit startUpDue();
+}
+
+void TQelTimer::StartClock() {
+    Timer1->setEnabled(true);
 }
 
 void TQelTimer::FormActivate() {
-    TinfoForm& info = *state_.infoForm;
-    info.Image2->hide();
-    info.Image1->show();
-    info.hide();
+    emit activatedFromAnotherWindow();
     state_.services.formats.current().timeSeparator = QLatin1Char('.');
     TimeTime->setText(formatNow(QStringLiteral("hh:nn:ss")));
     InfoButton->setFocus();
-    if (IsTrueText(readSetting(QStringLiteral("minimize")))) {
-        state_.Setup->MinimizeCheckBox->setChecked(true);
+    if (state_.options.minimize()) {
+        emit minimizeOptionInForce();
         state_.services.desktop.minimizeApplication();
     }
 }
@@ -333,6 +339,20 @@ void TQelTimer::showEvent(QShowEvent* event) {
         placed_ = true;
         platform::CenterOnScreen(this);
     }
+}
+
+void TQelTimer::closeEvent(QCloseEvent* event) {
+    // A close that fails unforeseen keeps the program: hiding its only window without ending
+    // it would leave it running out of reach.
+    bool mayEnd = !mayEnd_;
+    if (mayEnd_)
+        state_.services.errors.run([this, &mayEnd] { mayEnd = mayEnd_(); });
+    if (!mayEnd) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    state_.services.desktop.endApplication();
 }
 
 void TQelTimer::changeEvent(QEvent* event) {

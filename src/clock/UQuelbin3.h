@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -13,27 +14,32 @@ class QPushButton;
 class SecondTimer;
 struct AppState;
 
+namespace platform {
+class MediaPlayer;
+}
+
 // The main window: the running clock, the alarm field, the Info button and the menu that
-// opens every other window. Closing it ends the program.
+// opens every other window. Closing it ends the program. The alarm plays through the player
+// it is given.
 class TQelTimer : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TQelTimer(AppState& state);
+    TQelTimer(AppState& state, platform::MediaPlayer& alarmPlayer);
 
-    // Handlers, public so that the entry point and the other windows can call them.
+    // Asked at every close whether the program may end now; without one it may.
+    void setEndCheck(std::function<bool()> mayEnd) { mayEnd_ = std::move(mayEnd); }
+    // Lets the clock tick, and so the alarm ring.
+    void StartClock();
+
+    // Handlers, public so that the program and the tests can call them.
     void FormCreate();
-    // The start-up routine: runs once, when the program first shows this window.
+    // Asks for the start-up routine: runs once, when the program first shows this window.
     void FormShow();
     void Timer1Timer();
     void mySetTime();
     void TimeFieldClick();
     void TimeFieldKeyPress(QChar& key);
     void Quit1Click();
-    // The session asks the program to end (logout, shutdown, its terminal gone): the events
-    // are stored as far as the disk allows and the program ends, without a box that would
-    // keep the session waiting; what went wrong is told on standard error. Also while a box or
-    // dialog of the program is open.
-    void EndForSession();
     void PlayAlarmSound();
     void InfoButtonClick();
     void Info1Click();
@@ -55,6 +61,14 @@ public:
     QAction* Setup1 = nullptr;
     QAction* Quit1 = nullptr;
 
+signals:
+    void startUpDue();
+    void infoRequested();
+    // This window took over from another window of the program.
+    void activatedFromAnotherWindow();
+    // The setting "minimize" was found on as this window took over.
+    void minimizeOptionInForce();
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,19 +83,10 @@ private:
     bool isMenuShortcut(const QKeyEvent& key) const;
     QString formatNow(const QString& pattern) const;
     bool alarmDueUpTo(const QDateTime& now, const QString& target);
-    void askForDataDirectory();
-    void readDaysBefore();
-    void checkEventsAtStart();
-    void checkEventsAfterFailedStartCheck();
-    QString readSetting(const QString& key) const;
-    void writeSetting(const QString& key, const QString& value);
-    QString todayText() const;
-    bool mayEndAfterStoringEvents();
-    bool rescueEventsAndTell();
-    void storeEventsForSessionEnd();
-    void rescueEventsForSessionEnd();
 
     AppState& state_;
+    platform::MediaPlayer& alarmPlayer_;
+    std::function<bool()> mayEnd_;
     bool placed_ = false;
     // The last wall-clock second (seconds since the epoch) compared with the alarm, so that
     // a late tick still checks the seconds it missed and no second rings twice.
@@ -92,9 +97,4 @@ private:
     // with the setting minimize on, a restored program would otherwise go straight back to
     // the task bar.
     bool anotherWindowWasActive_ = true;
-    // Counts the session's end requests, so that a Quit whose box was open when one came
-    // knows that the program is ending already.
-    int sessionEnds_ = 0;
-    // While Quit tells where the rescued events went: a session end then has nothing to add.
-    bool eventsRescued_ = false;
 };

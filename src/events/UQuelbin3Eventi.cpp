@@ -1,21 +1,16 @@
 #include "events/UQuelbin3Eventi.h"
 
-#include "app/AppState.h"
-#include "clock/UQuelbin3.h"
-#include "events/EventFile.h"
-#include "events/EventLayouts.h"
-#include "events/MaskedDateEdit.h"
-#include "events/RadioGroup.h"
-#include "events/ReminderCheck.h"
-#include "events/UQuelbin3Input.h"
+#include "core/AppState.h"
+#include "core/EventFile.h"
+#include "core/EventLayouts.h"
+#include "core/ReminderCheck.h"
 #include "platform/Accessibility.h"
 #include "platform/DesktopServices.h"
 #include "platform/ErrorHandler.h"
 #include "platform/WindowLook.h"
-#include "settings/ProgramSettings.h"
-#include "util/UUtil.h"
+#include "core/ProgramSettings.h"
+#include "core/TextColumns.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -23,7 +18,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -99,32 +95,18 @@ QFont ListFont() {
 
 // The row shown highlighted, the one Modifica and Cancella work on; -1 for none. The current
 // row alone does not count: Ctrl+click takes the highlight off and leaves the row current.
-int HighlightedRow(const QListWidget& list) {
-    const QList<QListWidgetItem*> highlighted = list.selectedItems();
-    return highlighted.isEmpty() ? -1 : list.row(highlighted.front());
+int HighlightedRow(const QListView& list) {
+    const QModelIndexList highlighted = list.selectionModel()->selectedRows();
+    return highlighted.isEmpty() ? -1 : highlighted.front().row();
 }
 
 bool IsTabReason(Qt::FocusReason reason) {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
 }
 
-// The radio item chosen for a type text: the last item whose caption contains the text,
-// letter case counting; none matching, or an empty text, leaves the first item.
-int TypeItemFor(const QString& type, const QStringList& captions) {
-    int chosen = 0;
-    if (type.isEmpty())
-        return chosen;
-    for (int index = 0; index < captions.size(); ++index) {
-        if (captions[index].contains(type, Qt::CaseSensitive))
-            chosen = index;
-    }
-    return chosen;
-}
-
 } // namespace
 
-TEventi::TEventi(AppState& state)
-    : ListaBoxNomi(new QListWidget(this)), state_(state), events_(*ListaBoxNomi) {
+TEventi::TEventi(AppState& state) : ListaBoxNomi(new QListView(this)), state_(state) {
     setObjectName(QStringLiteral("Eventi"));
     setWindowTitle(QStringLiteral("Gestione Eventi"));
     buildControls();
@@ -162,6 +144,8 @@ QWidget* TEventi::buildListGroup() {
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     ListaBoxNomi->setParent(GroupBox1);
     ListaBoxNomi->setObjectName(QStringLiteral("ListaBoxNomi"));
+    ListaBoxNomi->setModel(&state_.Events);
+    ListaBoxNomi->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListaBoxNomi->setSelectionMode(QAbstractItemView::SingleSelection);
     ListaBoxNomi->setFont(ListFont());
     ListaBoxNomi->setItemDelegate(new FixedRowDelegate(ListaBoxNomi));
@@ -193,40 +177,58 @@ void TEventi::connectHandlers() {
     connect(Cancella, &QPushButton::clicked, this, errors.guarded([this] { CancellaClick(); }));
     connect(Esci, &QPushButton::clicked, this, errors.guarded([this] { EsciClick(); }));
     connect(chkEvents, &QPushButton::clicked, this, errors.guarded([this] { chkEventsClick(); }));
-    connect(ListaBoxNomi, &QListWidget::currentRowChanged, this, [this](int row) {
-        state_.services.errors.run([this, row] { rowBecameCurrent(row); });
-    });
+    QItemSelectionModel* selection = ListaBoxNomi->selectionModel();
+    connect(selection, &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                state_.services.errors.run([this, row = current.row()] { rowBecameCurrent(row); });
+            });
     // A click on the row that is current already changes no row, yet counts as choosing it;
     // a Ctrl+click that takes the highlight off chooses nothing.
-    connect(ListaBoxNomi, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (item->isSelected())
+    connect(ListaBoxNomi, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (ListaBoxNomi->selectionModel()->isRowSelected(index.row()))
             state_.services.errors.run([this] { ListaBoxNomiClick(); });
     });
     // Queued, so that it sees the list settled: clearing the list takes the highlight off
     // before it takes the current row away.
-    connect(ListaBoxNomi, &QListWidget::itemSelectionChanged, this,
+    connect(selection, &QItemSelectionModel::selectionChanged, this,
             errors.guarded([this] { highlightChanged(); }), Qt::QueuedConnection);
     ListaBoxNomi->installEventFilter(this);
-    if (state_.QelTimer && state_.QelTimer->Eventi1)
-        connect(state_.QelTimer->Eventi1, &QAction::triggered, this,
-                errors.guarded([this] { Eventi1Click(); }));
+}
+
+EventList& TEventi::events() {
+    return state_.Events;
+}
+
+int TEventi::selectedIndex() const {
+    const QModelIndex current = ListaBoxNomi->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TEventi::setSelectedIndex(int index) {
+    QItemSelectionModel* selection = ListaBoxNomi->selectionModel();
+    const QModelIndex row = state_.Events.index(index);
+    if (!row.isValid()) {
+        selection->clear();
+        return;
+    }
+    selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
 }
 
 void TEventi::rowBecameCurrent(int row) {
-    QListWidgetItem* item = ListaBoxNomi->item(row);
     // The program clearing the selection chooses nothing.
-    if (!item)
+    if (row < 0 || row >= state_.Events.count())
         return;
-    if (listFocusArriving_ && !item->isSelected()) {
+    QItemSelectionModel* selection = ListaBoxNomi->selectionModel();
+    if (listFocusArriving_ && !selection->isRowSelected(row)) {
         // The list makes its first row current, unmarked, when it gets the focus without a
         // current row. Tab bringing the focus in chooses that row, shown marked; the window
         // coming back (a message box or the editor closed) chooses nothing, so that a second
         // Esc cannot offer to delete a row nobody chose.
         if (!listFocusByTab_) {
-            events_.setSelectedIndex(-1);
+            setSelectedIndex(-1);
             return;
         }
-        item->setSelected(true);
+        selection->select(state_.Events.index(row), QItemSelectionModel::Select);
     }
     ListaBoxNomiClick();
 }
@@ -234,7 +236,7 @@ void TEventi::rowBecameCurrent(int row) {
 void TEventi::highlightChanged() {
     // A current row without the highlight: the user took it off (Ctrl+click), so there is no
     // row for Modifica and Cancella to work on.
-    if (events_.selectedIndex() >= 0 && HighlightedRow(*ListaBoxNomi) < 0)
+    if (selectedIndex() >= 0 && HighlightedRow(*ListaBoxNomi) < 0)
         setRowButtonsEnabled(false);
 }
 
@@ -266,6 +268,11 @@ void TEventi::EnableEventButtons() {
     chkEvents->setEnabled(true);
 }
 
+void TEventi::EditorClosed() {
+    editorOpen_ = false;
+    EnableEventButtons();
+}
+
 void TEventi::Eventi1Click() {
     show();
     raise();
@@ -276,42 +283,34 @@ void TEventi::Eventi1Click() {
 
 void TEventi::InserisciItem() {
     setAllButtonsEnabled(false);
-    events_.setSelectedIndex(-1);
+    setSelectedIndex(-1);
     state_.EditIndex = -1;
-    TInputForm& editor = *state_.InputForm;
-    editor.inputName->setText(QString());
-    editor.dateInput->setText(MaskedDateEdit::EmptyText);
-    editor.show();
-    editor.raise();
-    editor.activateWindow();
-    editor.inputName->setFocus(Qt::OtherFocusReason);
+    editorOpen_ = true;
+    emit newEventRequested();
 }
 
 void TEventi::ModificaClick() {
-    TInputForm& editor = *state_.InputForm;
-    const int row = events_.selectedIndex();
+    EventList& events = state_.Events;
+    const int row = selectedIndex();
     // The list can lose its selection while the button is on (the setup dialog reloads it),
     // and a new event may be open in the editor: a second showing would mix the two.
-    if (row < 0 || editor.isVisible())
+    if (row < 0 || editorOpen_)
         return;
     setAllButtonsEnabled(false);
-    const QString line = events_.line(row);
-    const std::optional<platform::DateValue> fileDate = events_.storedDate(row);
+    const QString line = events.line(row);
+    const std::optional<platform::DateValue> fileDate = events.storedDate(row);
     state_.EditIndex = row;
-    editor.inputName->setText(TrimText(NameColumn(line)));
-    editor.dateInput->setText(DateColumn(line));
-    const int countBefore = events_.count();
-    editor.TipoEvento->setItemIndex(
-        TypeItemFor(TrimText(TypeColumn(line)), editor.TipoEvento->items()));
-    editor.inputName->setFocus(Qt::OtherFocusReason);
-    editor.exec();
-    events_.setSelectedIndex(-1);
+    const int countBefore = events.count();
+    editorOpen_ = true;
+    emit changeRequested(TrimText(NameColumn(line)), DateColumn(line), TrimText(TypeColumn(line)));
+    editorOpen_ = false;
+    setSelectedIndex(-1);
     // OK put the changed line at the old one's index, one place above the old line.
-    if (events_.count() > countBefore) {
+    if (events.count() > countBefore) {
         // A date left as it was keeps the year the file gave it, which the column cannot show.
-        if (fileDate && DateColumn(events_.line(state_.EditIndex)) == DateColumn(line))
-            events_.setStoredDate(state_.EditIndex, *fileDate);
-        events_.remove(state_.EditIndex + 1);
+        if (fileDate && DateColumn(events.line(state_.EditIndex)) == DateColumn(line))
+            events.setStoredDate(state_.EditIndex, *fileDate);
+        events.remove(state_.EditIndex + 1);
     }
 }
 
@@ -321,8 +320,8 @@ void TEventi::CancellaClick() {
         {platform::DialogButton::Yes, platform::DialogButton::No}, platform::DialogButton::Yes);
     const int row = HighlightedRow(*ListaBoxNomi);
     if (answer == platform::DialogButton::Yes && row >= 0)
-        events_.remove(row);
-    events_.setSelectedIndex(-1);
+        state_.Events.remove(row);
+    setSelectedIndex(-1);
     setRowButtonsEnabled(false);
 }
 
@@ -360,17 +359,17 @@ void TEventi::FormClose() {
         state_.services.errors.handle(writes.settingsFailure);
     if (writes.eventsFailure)
         std::rethrow_exception(writes.eventsFailure);
-    events_.setSelectedIndex(-1);
+    setSelectedIndex(-1);
 }
 
 bool TEventi::HoldsEventsToStore() const {
-    return isVisible() || events_.hasUnwrittenChanges();
+    return isVisible() || state_.Events.hasUnwrittenChanges();
 }
 
 bool TEventi::StoreBeforeEnd() {
     if (isVisible())
         return close();
-    if (!events_.hasUnwrittenChanges())
+    if (!state_.Events.hasUnwrittenChanges())
         return true;
     // Rows can change while the window is hidden: the editor for a new event stays open after
     // the window closes, and its OK adds the row then.

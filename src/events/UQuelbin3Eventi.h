@@ -1,32 +1,36 @@
 #pragma once
 
-#include "events/EventList.h"
+#include "core/EventList.h"
 
 #include <QDialog>
 
 #include <exception>
 
 class QGroupBox;
-class QListWidget;
+class QListView;
 class QPushButton;
 struct AppState;
 
 // The window that lists the remembered events, one event line per row, and where they are
 // added, changed, deleted and checked. Created once, opened from the main window's menu and
-// only shown and hidden; each close writes the list back to the event file.
+// only shown and hidden; each close writes the list back to the event file. New and changed
+// events are typed in the editor, which it asks for through its signals.
 class TEventi : public QDialog {
     Q_OBJECT
 public:
-    // Also connects the main window's menu item Eventi, which must exist by then.
     explicit TEventi(AppState& state);
 
-    // Declared first: the events list is built on it.
-    QListWidget* ListaBoxNomi = nullptr;
-    // The operations the program uses on ListaBoxNomi.
-    EventList& events() { return events_; }
+    // Shows the events list.
+    QListView* ListaBoxNomi = nullptr;
+    EventList& events();
+    // The row shown highlighted and current; -1 when no line is selected.
+    int selectedIndex() const;
+    void setSelectedIndex(int index);
 
     // Turns Inserisci, Esci and Controlla Eventi on; leaves Modifica and Cancella alone.
     void EnableEventButtons();
+    // The editor closed, by OK or Cancel.
+    void EditorClosed();
 
     // Handlers, public so that the main window's menu and the editor can call them.
     void Eventi1Click();
@@ -64,6 +68,13 @@ public:
     QPushButton* Esci = nullptr;
     QPushButton* chkEvents = nullptr;
 
+signals:
+    // Asks the editor to open, empty, for a new event; it stays open beside this window.
+    void newEventRequested();
+    // Asks the editor to show an event's columns, trailing blanks removed, and returns when
+    // the editor has closed; OK has then put the changed line at row EditIndex.
+    void changeRequested(const QString& name, const QString& dateText, const QString& typeText);
+
 public slots:
     // Esc presses Cancella while it is enabled; it never closes the window.
     void reject() override;
@@ -86,8 +97,9 @@ private:
     void highlightChanged();
 
     AppState& state_;
-    EventList events_;
     bool placed_ = false;
+    // From a request to the editor until it closed.
+    bool editorOpen_ = false;
     bool listFocusArriving_ = false;
     bool listFocusByTab_ = false;
 };

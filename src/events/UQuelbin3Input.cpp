@@ -1,12 +1,10 @@
 #include "events/UQuelbin3Input.h"
 
-#include "app/AppState.h"
-#include "clock/UQuelbin3.h"
-#include "events/EventLayouts.h"
-#include "events/EventList.h"
+#include "core/AppState.h"
+#include "core/EventLayouts.h"
+#include "core/EventList.h"
 #include "events/MaskedDateEdit.h"
 #include "events/RadioGroup.h"
-#include "events/UQuelbin3Eventi.h"
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
@@ -16,10 +14,8 @@
 #include "platform/TextConversions.h"
 #include "platform/WindowLook.h"
 #include "platform/Windows1252.h"
-#include "settings/UQuelbin3Setup.h"
-#include "util/UUtil.h"
+#include "core/TextColumns.h"
 
-#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -73,11 +69,25 @@ QPushButton* MakeButton(QWidget* parent, const char* name, QStyle::StandardPixma
     return button;
 }
 
+// The radio item chosen for a type text: the last item whose caption contains the text,
+// letter case counting; none matching, or an empty text, leaves the first item.
+int TypeItemFor(const QString& type, const QStringList& captions) {
+    int chosen = 0;
+    if (type.isEmpty())
+        return chosen;
+    for (int index = 0; index < captions.size(); ++index) {
+        if (captions[index].contains(type, Qt::CaseSensitive))
+            chosen = index;
+    }
+    return chosen;
+}
+
 } // namespace
 
 // A dialog of the main window: window managers keep it with the main window and, where they
 // honour the hints, give it neither a minimise nor a maximise box.
-TInputForm::TInputForm(AppState& state) : QDialog(state.QelTimer), state_(state) {
+TInputForm::TInputForm(AppState& state, QWidget* mainWindow)
+    : QDialog(mainWindow), state_(state) {
     setObjectName(QStringLiteral("InputForm"));
     setWindowTitle(QStringLiteral("InputForm"));
     buildControls();
@@ -143,12 +153,30 @@ void TInputForm::connectHandlers() {
             errors.guarded([this] { cancelButtonClick(); }));
 }
 
+void TInputForm::EnterNewEvent() {
+    inputName->setText(QString());
+    dateInput->setText(MaskedDateEdit::EmptyText);
+    show();
+    raise();
+    activateWindow();
+    inputName->setFocus(Qt::OtherFocusReason);
+}
+
+void TInputForm::ChangeEvent(const QString& name, const QString& dateText,
+                             const QString& typeText) {
+    inputName->setText(name);
+    dateInput->setText(dateText);
+    TipoEvento->setItemIndex(TypeItemFor(typeText, TipoEvento->items()));
+    inputName->setFocus(Qt::OtherFocusReason);
+    exec();
+}
+
 bool TInputForm::nameGiven() {
     // Tested before trimming: a name of blanks passes.
     if (!inputName->text().isEmpty())
         return true;
     // The box as the user left it in the setup dialog, which need not be what is stored.
-    if (state_.Setup && state_.Setup->CheckBox1->isChecked())
+    if (missingNameTold_)
         state_.services.desktop.messageDialog(
             platform::DialogKind::Information, QStringLiteral("Manca il nome !"),
             {platform::DialogButton::Yes}, platform::DialogButton::Yes);
@@ -182,17 +210,17 @@ void TInputForm::okButtonClick() {
         return;
     const QString line =
         MakeEventLine(TrimText(inputName->text()), dateInput->text(), chosenType());
-    EventList& events = state_.Eventi->events();
+    EventList& events = state_.Events;
     if (state_.EditIndex == -1)
         events.add(line);
     else
         events.insert(state_.EditIndex, line);
     done(QDialog::Accepted);
-    state_.Eventi->EnableEventButtons();
+    emit editingEnded();
 }
 
 void TInputForm::cancelButtonClick() {
-    state_.Eventi->EnableEventButtons();
+    emit editingEnded();
     done(QDialog::Rejected);
 }
 

@@ -1,8 +1,8 @@
 #include "info/UInfo.h"
 
-#include "app/AppState.h"
-#include "app/Release.h"
-#include "events/EventFile.h"
+#include "core/AppState.h"
+#include "core/Release.h"
+#include "core/EventFile.h"
 #include "info/ClickArea.h"
 #include "info/InfoPictures.h"
 #include "platform/Accessibility.h"
@@ -158,6 +158,12 @@ void TinfoForm::ShowInfo() {
     Memo1->setEnabled(false);
     ReplaceLine(Memo1, 0, QLatin1String(ProgramRelease));
     ReplaceLine(Memo1, 1, MakerPrefix + MakerText());
+}
+
+void TinfoForm::Withdraw() {
+    Image2->hide();
+    Image1->show();
+    hide();
 }
 
 void TinfoForm::BitBtn1Click() {

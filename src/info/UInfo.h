@@ -18,6 +18,8 @@ public:
 
     // Shows the window in front, without making it modal, with the release and the maker.
     void ShowInfo();
+    // Hidden again with its first picture, as when the main window takes over from it.
+    void Withdraw();
 
     // Handlers, public so that the main window and the tests can call them.
     void BitBtn1Click();

@@ -1,8 +1,7 @@
 #include "murphy/UQuelbin3Murphy.h"
 
-#include "app/AppState.h"
-#include "clock/UQuelbin3.h"
-#include "murphy/MurphyFile.h"
+#include "core/AppState.h"
+#include "core/MurphyFile.h"
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
 #include "platform/ErrorHandler.h"
@@ -10,7 +9,6 @@
 #include "platform/TextConversions.h"
 #include "platform/WindowLook.h"
 
-#include <QAction>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -73,7 +71,6 @@ TMurphyForm::TMurphyForm(AppState& state) : state_(state) {
     buildMemos();
     platform::SetFixedWindow(this, QSize(427, 399), platform::TitleButtons::Close);
     platform::ApplyAccessibleNames(this);
-    connectMenu();
 }
 
 void TMurphyForm::buildMemos() {
@@ -113,13 +110,6 @@ QTextEdit* TMurphyForm::addMemo(const char* name, int height, const QColor& text
     return memo;
 }
 
-void TMurphyForm::connectMenu() {
-    if (!state_.QelTimer || !state_.QelTimer->MurphyMenu)
-        return;
-    connect(state_.QelTimer->MurphyMenu, &QAction::triggered, this,
-            state_.services.errors.guarded([this] { MurphyMenuClick(); }));
-}
-
 void TMurphyForm::FormShow() {
     LoadMurphyMessage();
 }
@@ -132,7 +122,7 @@ void TMurphyForm::LoadMurphyMessage() {
     // Cleared first, so that a file that fails to read leaves no saying of an earlier showing.
     SetCentredText(Memo1, QString());
     SetCentredText(Memo2, QString());
-    const QString path = state_.DataDir + QLatin1String(MurphyFileName);
+    const QString path = MurphyFilePath(state_.DataDir);
     if (!SomethingAt(path))
         return;
     const QStringList lines = ReadMurphyFile(path);
@@ -151,7 +141,7 @@ void TMurphyForm::MemoDateEnter() {
 }
 
 void TMurphyForm::MurphyMenuClick() {
-    OpenMurphy(state_);
+    OpenMurphy(*this);
 }
 
 QTextEdit* TMurphyForm::memoOf(QObject* watched) const {
@@ -208,8 +198,7 @@ void TMurphyForm::showEvent(QShowEvent* event) {
     platform::CenterOnScreen(this);
 }
 
-void OpenMurphy(AppState& state) {
-    TMurphyForm& form = *state.MurphyForm;
+void OpenMurphy(TMurphyForm& form) {
     // Already open: its own modal run is going on, and a second one would nest inside it.
     if (form.isVisible())
         return;

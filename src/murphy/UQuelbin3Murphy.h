@@ -11,7 +11,6 @@ struct AppState;
 class TMurphyForm : public QDialog {
     Q_OBJECT
 public:
-    // Also connects the main window's menu item Murphy, which must exist by then.
     explicit TMurphyForm(AppState& state);
 
     // Handlers, public so that OpenMurphy and the main window's menu can call them.
@@ -35,7 +34,6 @@ private:
     void buildMemos();
     QTextEdit* addMemo(const char* name, int height, const QColor& textColour, int pixelSize);
     QTextEdit* memoOf(QObject* watched) const;
-    void connectMenu();
 
     AppState& state_;
     // The memo where the left button went down, so that only a press and release on the same
@@ -46,4 +44,4 @@ private:
 // Shows the Murphy window modally and returns when it has closed. The window is filled before
 // it appears: an error while reading the file reaches the caller and the window stays hidden,
 // ready to be opened again.
-void OpenMurphy(AppState& state);
+void OpenMurphy(TMurphyForm& form);

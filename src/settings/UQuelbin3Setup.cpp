@@ -1,24 +1,21 @@
 #include "settings/UQuelbin3Setup.h"
 
-#include "app/AppState.h"
-#include "clock/SecondTimer.h"
-#include "clock/UQuelbin3.h"
-#include "events/EventFile.h"
-#include "events/ReminderCheck.h"
-#include "events/UQuelbin3Eventi.h"
+#include "core/AppState.h"
+#include "core/DataFiles.h"
+#include "core/EventFile.h"
+#include "core/ReminderCheck.h"
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
+#include "platform/DesktopServices.h"
 #include "platform/ErrorHandler.h"
-#include "platform/MediaPlayer.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextConversions.h"
 #include "platform/WindowLook.h"
 #include "settings/DirectoryLists.h"
-#include "settings/ProgramSettings.h"
+#include "core/ProgramSettings.h"
 #include "settings/SpinEdit.h"
-#include "util/UUtil.h"
+#include "core/SettingsStore.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -41,14 +38,12 @@ QFont ItalicFont(QFont font) {
 
 // A dialog of the main window: window managers keep it with the main window and, where they
 // honour the hints, give it neither a minimise nor a maximise box.
-TSetup::TSetup(AppState& state) : QDialog(state.QelTimer), state_(state) {
+TSetup::TSetup(AppState& state, QWidget* mainWindow) : QDialog(mainWindow), state_(state) {
     setObjectName(QStringLiteral("Setup"));
     setWindowTitle(QStringLiteral("Setup"));
     buildControls();
     platform::SetFixedWindow(this, QSize(376, 276), platform::TitleButtons::None,
                              platform::WindowRole::Dialog);
-    MediaPlayer1 = new platform::MediaPlayer(state_.services.wavePlayer, this);
-    MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
     setTabOrderOfControls();
     connectHandlers();
     platform::ApplyAccessibleNames(this);
@@ -138,9 +133,7 @@ void TSetup::connectHandlers() {
                 state_.services.errors.run(
                     [this, &folder] { DriveComboBox1->showVolumeOf(folder); });
             });
-    if (state_.QelTimer && state_.QelTimer->Setup1)
-        connect(state_.QelTimer->Setup1, &QAction::triggered, this,
-                errors.guarded([this] { Setup1Click(); }));
+    connect(CheckBox1, &QCheckBox::toggled, this, &TSetup::messagesChoiceChanged);
 }
 
 void TSetup::Setup1Click() {
@@ -156,41 +149,38 @@ void TSetup::Setup1Click() {
     activateWindow();
 }
 
-void TSetup::writeSetting(const QString& key, const QString& value) {
-    WriteSetupSetting(state_.services.profile, key, value);
-}
-
 QString TSetup::todayText() const {
     return TodayDateText(state_.services.clock, state_.services.formats.current());
 }
 
 void TSetup::OkButtonClick() {
+    const Options& options = state_.options;
     const QString dir = DirectoryListBox1->directory() + QLatin1Char('/');
-    writeSetting(QStringLiteral("path"), dir);
+    options.setDataDirectory(dir);
     state_.DataDir = dir;
-    writeSetting(QStringLiteral("messages"), BoolText(CheckBox1->isChecked()));
+    options.setShowMessages(CheckBox1->isChecked());
     state_.ShowMessages = CheckBox1->isChecked();
-    writeSetting(QStringLiteral("startMurphy"), BoolText(MurphyCheckBox->isChecked()));
-    writeSetting(QStringLiteral("minimize"), BoolText(MinimizeCheckBox->isChecked()));
-    writeSetting(QStringLiteral("sorted"), BoolText(cbSorted->isChecked()));
+    options.setStartMurphy(MurphyCheckBox->isChecked());
+    options.setMinimize(MinimizeCheckBox->isChecked());
+    options.setSorted(cbSorted->isChecked());
     if (StartCheckBox->isChecked()) {
-        writeSetting(QStringLiteral("lastDay"), QString());
-        writeSetting(QStringLiteral("checkDay"), BoolText(true));
+        options.setLastCheckDay(QString());
+        options.setCheckAtEveryStart(true);
     } else {
-        writeSetting(QStringLiteral("lastDay"), todayText());
-        writeSetting(QStringLiteral("checkDay"), BoolText(false));
+        options.setLastCheckDay(todayText());
+        options.setCheckAtEveryStart(false);
     }
     // Only the low 8 bits are kept, as the settings store keeps the lead.
     state_.DaysBefore = static_cast<quint8>(platform::StrToInt(dayBeforeSpinEdit->text()));
-    writeSetting(QStringLiteral("dayBefore"), dayBeforeSpinEdit->text());
+    options.setDaysBefore(dayBeforeSpinEdit->text());
 
-    if (ValidateEventFile(state_.DataDir + QLatin1String(EventFileName)))
+    if (ValidateEventFile(EventFilePath(state_.DataDir)))
         LoadEventList(state_);
     CheckEvents(state_);
     WriteProgramInfo(state_.services.profile);
     SaveEventList(state_);
 
-    state_.QelTimer->Timer1->setEnabled(true);
+    emit clockMayRun();
     CancelButton->hide();
     hide();
 }
@@ -207,17 +197,43 @@ void TSetup::okPressed() {
 }
 
 void TSetup::CancelButtonClick() {
-    state_.QelTimer->Timer1->setEnabled(true);
+    emit clockMayRun();
     hide();
 }
 
 void TSetup::cbSortedClick() {
-    state_.Eventi->events().setSorted(cbSorted->isChecked());
+    state_.Events.setSorted(cbSorted->isChecked());
 }
 
 void TSetup::reject() {
     if (!CancelButton->isHidden())
         state_.services.errors.run([this] { CancelButtonClick(); });
+}
+
+int TSetup::AskForDataDirectory(bool showMessages, const QString& dataDir) {
+    state_.services.desktop.showMessage(QStringLiteral("File eventi mancante o errato."));
+    CancelButton->hide();
+    CheckBox1->setChecked(showMessages);
+    // A stored folder that no longer exists leaves the list where it is.
+    if (!dataDir.isEmpty())
+        DirectoryListBox1->setDirectory(dataDir);
+    return ShowModalForStartup();
+}
+
+void TSetup::ShowSortedOption(bool sorted) {
+    cbSorted->setChecked(sorted);
+}
+
+void TSetup::ShowStartMurphyOn() {
+    MurphyCheckBox->setChecked(true);
+}
+
+void TSetup::ShowCheckAtEveryStartOn() {
+    StartCheckBox->setChecked(true);
+}
+
+void TSetup::ShowMinimizeOn() {
+    MinimizeCheckBox->setChecked(true);
 }
 
 int TSetup::ShowModalForStartup() {

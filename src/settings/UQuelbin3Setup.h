@@ -10,27 +10,34 @@ class QPushButton;
 class SpinEdit;
 struct AppState;
 
-namespace platform {
-class MediaPlayer;
-}
-
-// The setup dialog: the data directory and the options of the settings file. It also carries
-// the hidden media player that rings the alarm. Created once and only shown and hidden, so its
-// controls keep their states between showings.
+// The setup dialog: the data directory and the options of the settings file. Created once and
+// only shown and hidden, so its controls keep their states between showings.
 class TSetup : public QDialog {
     Q_OBJECT
 public:
-    explicit TSetup(AppState& state);
+    // A dialog of the main window.
+    TSetup(AppState& state, QWidget* mainWindow);
 
     // The main window's menu item Setup: fills the dialog from the shared state and shows it,
-    // not modal. Connected to the main window's Setup1 action when the dialog is created.
+    // not modal.
     void Setup1Click();
-    // Stores every option, applies the chosen directory to the events and starts the clock.
-    // An error leaves the steps before it done and the dialog open.
+    // Stores every option, reloads the events from the chosen directory, checks them, writes
+    // them back and lets the clock run. An error leaves the steps before it done and the
+    // dialog open.
     void OkButtonClick();
     void CancelButtonClick();
     // Sorts or unsorts the events list as cbSorted says; runs whenever the box changes state.
     void cbSortedClick();
+
+    // At start-up, when the data directory holds no valid event file: the boxes show the
+    // options in force, and the dialog asks for the directory as ShowModalForStartup does, at
+    // dataDir when that folder exists.
+    int AskForDataDirectory(bool showMessages, const QString& dataDir);
+    // The boxes follow the options that start-up and the main window find in force.
+    void ShowSortedOption(bool sorted);
+    void ShowStartMurphyOn();
+    void ShowCheckAtEveryStartOn();
+    void ShowMinimizeOn();
 
     // Shows the dialog modally without Cancel, as start-up does when the event file is
     // missing or not valid: Esc and closing do nothing, only OK ends it (also when OK fails).
@@ -48,7 +55,12 @@ public:
     QCheckBox* StartCheckBox = nullptr;
     QCheckBox* MinimizeCheckBox = nullptr;
     QCheckBox* cbSorted = nullptr;
-    platform::MediaPlayer* MediaPlayer1 = nullptr;
+
+signals:
+    // OK or Cancel: the clock, held while the dialog was open at start-up, may run.
+    void clockMayRun();
+    // The box "Visualizza Messaggi Errore" as the user leaves it, stored or not.
+    void messagesChoiceChanged(bool shown);
 
 public slots:
     // Esc and the window manager's close come here: they count as Cancel while Cancel is
@@ -65,7 +77,6 @@ private:
     void setTabOrderOfControls();
     void connectHandlers();
     void okPressed();
-    void writeSetting(const QString& key, const QString& value);
     QString todayText() const;
 
     AppState& state_;

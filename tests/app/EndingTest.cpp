@@ -2,12 +2,11 @@
 // The program can always be ended, and the rows it holds reach a file on the way out: the
 // event file, or when that cannot take them, a rescue file in the user's state folder.
 
-#include "events/EventFile.h"
+#include "core/EventFile.h"
 #include "events/EventsWindowSupport.h"
 #include "platform/DesktopServices.h"
 #include "support/FileBytes.h"
 #include "support/SavedEnvironmentVariable.h"
-#include "util/UUtil.h"
 
 #include <QDir>
 #include <QFile>

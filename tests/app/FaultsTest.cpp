@@ -5,11 +5,11 @@
 
 #include "clock/SecondTimer.h"
 #include "clock/UQuelbin3.h"
-#include "events/EventFile.h"
-#include "events/EventLayouts.h"
-#include "events/EventList.h"
+#include "core/EventFile.h"
+#include "core/EventLayouts.h"
+#include "core/EventList.h"
 #include "events/UQuelbin3Eventi.h"
-#include "murphy/MurphyFile.h"
+#include "core/MurphyFile.h"
 #include "murphy/UQuelbin3Murphy.h"
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"
@@ -22,7 +22,6 @@
 #include "support/DiskFaults.h"
 #include "support/FileBytes.h"
 #include "support/ProgramFixture.h"
-#include "util/UUtil.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "info/UInfo.h"
 #include "settings/UQuelbin3Setup.h"
 #include "support/ProgramFixture.h"
-#include "util/UUtil.h"
+#include "core/SettingsStore.h"
 
 #include <QApplication>
 #include <QCheckBox>

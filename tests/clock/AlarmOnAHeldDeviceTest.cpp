@@ -1,4 +1,4 @@
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "app/Program.h"
 #include "clock/UQuelbin3.h"
 #include "platform/ErrorHandler.h"

@@ -1,15 +1,15 @@
 #include "clock/SecondTimer.h"
 #include "clock/UQuelbin3.h"
-#include "events/EventFile.h"
-#include "events/EventLayouts.h"
-#include "events/EventList.h"
+#include "core/EventFile.h"
+#include "core/EventLayouts.h"
+#include "core/EventList.h"
 #include "events/UQuelbin3Eventi.h"
 #include "murphy/UQuelbin3Murphy.h"
 #include "platform/RegionalSettingsDetail.h"
 #include "settings/DirectoryLists.h"
 #include "settings/UQuelbin3Setup.h"
 #include "support/ProgramFixture.h"
-#include "util/UUtil.h"
+#include "core/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,7 +1,6 @@
 #include "events/EventsWindowSupport.h"
 #include "platform/DesktopServices.h"
 #include "settings/UQuelbin3Setup.h"
-#include "util/UUtil.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "clock/UQuelbin3.h"
-#include "events/EventLayouts.h"
-#include "events/EventList.h"
+#include "core/EventLayouts.h"
+#include "core/EventList.h"
 #include "events/MaskedDateEdit.h"
 #include "events/RadioGroup.h"
 #include "events/UQuelbin3Eventi.h"

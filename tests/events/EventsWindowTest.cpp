@@ -1,8 +1,8 @@
-#include "events/EventFile.h"
+#include "core/EventFile.h"
 #include "events/EventsWindowSupport.h"
 #include "platform/DesktopServices.h"
 #include "support/FileBytes.h"
-#include "util/UUtil.h"
+#include "core/TextColumns.h"
 
 #include <QApplication>
 #include <QFile>

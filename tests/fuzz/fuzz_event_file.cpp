@@ -7,8 +7,8 @@
 #include "FuzzSupport.h"
 
 #include "app/Program.h"
-#include "events/EventFile.h"
-#include "events/EventList.h"
+#include "core/EventFile.h"
+#include "core/EventList.h"
 #include "events/UQuelbin3Eventi.h"
 #include "platform/ErrorHandler.h"
 #include "platform/Errors.h"

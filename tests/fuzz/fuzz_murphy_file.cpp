@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 
-#include "murphy/MurphyFile.h"
+#include "core/MurphyFile.h"
 
 #include <QHash>
 

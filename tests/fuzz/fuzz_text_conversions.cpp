@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 
-#include "events/EventLayouts.h"
+#include "core/EventLayouts.h"
 #include "platform/DateValue.h"
 #include "platform/Errors.h"
 #include "platform/RegionalSettingsDetail.h"

@@ -1,5 +1,5 @@
 #include "clock/UQuelbin3.h"
-#include "events/EventFile.h"
+#include "core/EventFile.h"
 #include "info/ClickArea.h"
 #include "info/UInfo.h"
 #include "support/ProgramFixture.h"

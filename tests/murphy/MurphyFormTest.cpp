@@ -1,5 +1,5 @@
 #include "clock/UQuelbin3.h"
-#include "murphy/MurphyFile.h"
+#include "core/MurphyFile.h"
 #include "murphy/UQuelbin3Murphy.h"
 #include "platform/Errors.h"
 #include "support/ModalRun.h"

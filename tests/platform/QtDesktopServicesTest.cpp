@@ -4,7 +4,7 @@
 #include "info/UInfo.h"
 #include "platform/TonePlayer.h"
 #include "support/ProgramFixture.h"
-#include "util/UUtil.h"
+#include "core/SettingsStore.h"
 
 #include <QApplication>
 #include <QTest>

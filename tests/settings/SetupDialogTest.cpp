@@ -2,14 +2,15 @@
 
 #include "clock/SecondTimer.h"
 #include "clock/UQuelbin3.h"
-#include "events/EventFile.h"
-#include "events/EventLayouts.h"
-#include "events/EventList.h"
+#include "core/EventFile.h"
+#include "core/EventLayouts.h"
+#include "core/EventList.h"
 #include "events/UQuelbin3Eventi.h"
 #include "settings/DirectoryLists.h"
 #include "settings/SpinEdit.h"
 #include "support/ProgramFixture.h"
-#include "util/UUtil.h"
+#include "core/TextColumns.h"
+#include "core/SettingsStore.h"
 
 #include <QAction>
 #include <QCheckBox>

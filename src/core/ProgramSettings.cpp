@@ -1,13 +1,13 @@
-#include "settings/ProgramSettings.h"
+#include "core/ProgramSettings.h"
 
-#include "app/Release.h"
-#include "events/EventFile.h"
+#include "core/Release.h"
+#include "core/EventFile.h"
 #include "platform/Clock.h"
 #include "platform/DateValue.h"
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextConversions.h"
-#include "util/UUtil.h"
+#include "core/SettingsStore.h"
 
 namespace {
 

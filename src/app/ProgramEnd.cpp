@@ -1,19 +1,14 @@
-// How the program ends: by the user (Quit, the main window's close box) or by the session.
-// Either way the events that only the program holds are stored first; when the event file
-// cannot take them they go to a rescue file, so the program can always be ended without
-// losing what was typed.
+#include "app/ProgramEnd.h"
 
-#include "app/AppState.h"
-#include "clock/UQuelbin3.h"
-#include "events/EventFile.h"
-#include "events/EventList.h"
-#include "events/RescueFile.h"
+#include "core/AppState.h"
+#include "core/DataFiles.h"
+#include "core/EventList.h"
+#include "core/RescueFile.h"
 #include "events/UQuelbin3Eventi.h"
 #include "platform/DesktopServices.h"
 #include "platform/ErrorHandler.h"
 #include "platform/Errors.h"
 
-#include <QCloseEvent>
 
 namespace {
 
@@ -31,26 +26,15 @@ QString NotRescuedText(const QString& folder, std::exception_ptr failure) {
 
 } // namespace
 
-void TQelTimer::closeEvent(QCloseEvent* event) {
-    // A close that fails unforeseen keeps the program: hiding its only window without ending
-    // it would leave it running out of reach.
-    bool mayEnd = false;
-    state_.services.errors.run([this, &mayEnd] { mayEnd = mayEndAfterStoringEvents(); });
-    if (!mayEnd) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    state_.services.desktop.endApplication();
-}
+ProgramEnd::ProgramEnd(AppState& state, TEventi& events) : state_(state), events_(events) {}
 
 // The events window writes the event file only as it closes, and rows can change while it is
 // hidden: they are stored before the program ends. When that fails, the error box has said
 // why, and the user chooses between keeping the program with its rows and ending it with the
 // rows in a rescue file.
-bool TQelTimer::mayEndAfterStoringEvents() {
+bool ProgramEnd::mayEndAfterStoringEvents() {
     const int sessionEndsBefore = sessionEnds_;
-    if (state_.Eventi->StoreBeforeEnd() || sessionEnds_ != sessionEndsBefore)
+    if (events_.StoreBeforeEnd() || sessionEnds_ != sessionEndsBefore)
         return true;
     const DialogButton answer = state_.services.desktop.messageDialog(
         DialogKind::Warning, QStringLiteral("Gli eventi non sono stati salvati. Uscire comunque ?"),
@@ -60,7 +44,7 @@ bool TQelTimer::mayEndAfterStoringEvents() {
     return answer == DialogButton::Yes && rescueEventsAndTell();
 }
 
-bool TQelTimer::rescueEventsAndTell() {
+bool ProgramEnd::rescueEventsAndTell() {
     const QString folder = RescueFolder();
     QString path;
     try {
@@ -82,7 +66,7 @@ bool TQelTimer::rescueEventsAndTell() {
     return true;
 }
 
-void TQelTimer::EndForSession() {
+void ProgramEnd::endForSession() {
     ++sessionEnds_;
     if (!eventsRescued_) {
         // Whatever fails here, the program still ends: the session will not wait for it.
@@ -96,8 +80,8 @@ void TQelTimer::EndForSession() {
     state_.services.desktop.endApplication();
 }
 
-void TQelTimer::storeEventsForSessionEnd() {
-    TEventi& events = *state_.Eventi;
+void ProgramEnd::storeEventsForSessionEnd() {
+    TEventi& events = events_;
     if (!events.HoldsEventsToStore())
         return;
     platform::DesktopServices& desktop = state_.services.desktop;
@@ -108,13 +92,13 @@ void TQelTimer::storeEventsForSessionEnd() {
     if (!writes.eventsFailure)
         return;
     desktop.reportOnStandardError(QStringLiteral("Gli eventi non sono stati salvati in ") +
-                                  state_.DataDir + QLatin1String(EventFileName) +
+                                  EventFilePath(state_.DataDir) +
                                   QStringLiteral(": ") + platform::MessageOf(writes.eventsFailure) +
                                   QLatin1Char('.'));
     rescueEventsForSessionEnd();
 }
 
-void TQelTimer::rescueEventsForSessionEnd() {
+void ProgramEnd::rescueEventsForSessionEnd() {
     platform::DesktopServices& desktop = state_.services.desktop;
     const QString folder = RescueFolder();
     try {
@@ -123,7 +107,7 @@ void TQelTimer::rescueEventsForSessionEnd() {
         desktop.reportOnStandardError(NotRescuedText(folder, std::current_exception()) +
                                       QLatin1Char('.'));
         // The last place left for them, where the session's log keeps them.
-        for (const QString& line : state_.Eventi->events().lines())
+        for (const QString& line : state_.Events.lines())
             desktop.reportOnStandardError(QStringLiteral("Evento non salvato: ") + line);
     }
 }

@@ -1,13 +1,13 @@
-#include "events/ReminderCheck.h"
+#include "core/ReminderCheck.h"
 
-#include "app/AppState.h"
-#include "events/EventLayouts.h"
-#include "events/UQuelbin3Eventi.h"
+#include "core/AppState.h"
+#include "core/EventLayouts.h"
+#include "core/EventList.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextConversions.h"
-#include "util/UUtil.h"
+#include "core/TextColumns.h"
 
 #include <cmath>
 
@@ -43,10 +43,9 @@ int DaysFromToday(platform::DateValue today, platform::DateValue eventDate) {
     return WholeDaysBetween(today, SameDayIn(now.year + 1, event));
 }
 
-QString DayPhrase(unsigned n, platform::DesktopServices& desktop) {
+QString DayPhrase(unsigned n) {
     switch (n) {
     case 0:
-        desktop.beep();
         return QStringLiteral("Oggi ricordati ");
     case 1:
         return QStringLiteral("Domani ricordati ");
@@ -73,24 +72,42 @@ QString ArticleFor(const QString& typeText) {
     return {};
 }
 
-void CheckEvents(AppState& state) {
-    platform::DesktopServices& desktop = state.services.desktop;
-    const platform::BusyCursor busy(desktop);
-    const QDate todayDate = state.services.clock.today();
+Reminders FindReminders(const EventList& events, const QDate& todayDate, unsigned daysBefore,
+                        const platform::FormatSettings& formats) {
     const platform::DateValue today =
         platform::EncodeDate(todayDate.year(), todayDate.month(), todayDate.day());
-    const platform::FormatSettings& formats = state.services.formats.current();
-    EventList& events = state.Eventi->events();
-    for (int i = 0; i < events.count(); ++i) {
-        const QString line = events.line(i);
-        const platform::DateValue eventDate =
-            platform::StrToDate(DateColumn(line), formats, todayDate.year());
-        const int e = DaysFromToday(today, eventDate);
-        if (e < -static_cast<int>(state.DaysBefore) || e > 0)
-            continue;
-        const QString text = DayPhrase(static_cast<unsigned>(-e), desktop) +
-                             ArticleFor(TrimTrailing(TypeColumn(line))) + QStringLiteral(" di ") +
-                             NameColumn(line);
-        ShowReminder(desktop, text);
+    Reminders reminders;
+    try {
+        for (const Event& event : events.events()) {
+            const platform::DateValue eventDate =
+                platform::StrToDate(DateColumn(event.line), formats, todayDate.year());
+            const int e = DaysFromToday(today, eventDate);
+            if (e < -static_cast<int>(daysBefore) || e > 0)
+                continue;
+            const QString text = DayPhrase(static_cast<unsigned>(-e)) +
+                                 ArticleFor(TrimTrailing(TypeColumn(event.line))) +
+                                 QStringLiteral(" di ") + NameColumn(event.line);
+            reminders.found.push_back({text, e == 0});
+        }
+    } catch (...) {
+        reminders.stoppedBy = std::current_exception();
     }
+    return reminders;
+}
+
+void ShowReminders(platform::DesktopServices& desktop, const Reminders& reminders) {
+    const platform::BusyCursor busy(desktop);
+    for (const Reminder& reminder : reminders.found) {
+        if (reminder.today)
+            desktop.beep();
+        ShowReminder(desktop, reminder.text);
+    }
+    if (reminders.stoppedBy)
+        std::rethrow_exception(reminders.stoppedBy);
+}
+
+void CheckEvents(AppState& state) {
+    ShowReminders(state.services.desktop,
+                  FindReminders(state.Events, state.services.clock.today(), state.DaysBefore,
+                                state.services.formats.current()));
 }

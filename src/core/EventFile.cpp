@@ -1,9 +1,9 @@
-#include "events/EventFile.h"
+#include "core/EventFile.h"
 
-#include "app/AppState.h"
-#include "events/EventLayouts.h"
-#include "events/EventList.h"
-#include "events/UQuelbin3Eventi.h"
+#include "core/AppState.h"
+#include "core/EventLayouts.h"
+#include "core/DataFiles.h"
+#include "core/EventList.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -83,10 +83,6 @@ QByteArray NativePath(const QString& path) {
     return QFile::encodeName(path);
 }
 
-QString EventFilePath(const AppState& state) {
-    return state.DataDir + QLatin1String(EventFileName);
-}
-
 // Reads until size bytes are in or the file ends; gives the count read.
 std::size_t ReadUpTo(const FileDescriptor& file, char* buffer, std::size_t size) {
     std::size_t total = 0;
@@ -152,8 +148,10 @@ bool IsHeaderOfThisProgram(const EventFileHeader& header) {
            header.Version.left(MajorVersionPrefixLength) == version.left(MajorVersionPrefixLength);
 }
 
-QByteArray EventFileContent(const EventList& events, const platform::FormatSettings& settings,
-                            int referenceYear) {
+} // namespace
+
+QByteArray EventFileBytes(const EventList& events, const platform::FormatSettings& settings,
+                          int referenceYear) {
     const EventFileHeader header{MakerText().left(20), QLatin1String(EventFileVersion), Stamp};
     const RecordBytes headerBytes = SerializeEventFileHeader(header);
     QByteArray content;
@@ -172,6 +170,8 @@ QByteArray EventFileContent(const EventList& events, const platform::FormatSetti
     }
     return content;
 }
+
+namespace {
 
 // A date of the file as the list keeps it: the day alone, as the date column shows it.
 platform::DateValue DayOf(platform::DateValue date) {
@@ -227,50 +227,50 @@ bool ValidateEventFile(const QString& path) {
     }
 }
 
-void LoadEventList(AppState& state) {
-    EventList& events = state.Eventi->events();
-    // However the load ends, every line then in the list came from the file: nothing the user
-    // typed is left that the file lacks.
-    struct MarkWritten {
-        EventList& list;
-        ~MarkWritten() { list.markWritten(); }
-    } markWritten{events};
-    events.clear();
-    // Until the whole file is read, the list does not hold its events.
-    state.ListedEventFile.reset();
-    const QString path = EventFilePath(state);
-    // Read and write, as FileCanOpen checks: a file that validated also loads.
-    const FileDescriptor file(::open(NativePath(path).constData(), O_RDWR | O_CLOEXEC));
-    if (!file.isOpen())
-        ThrowFileError(errno, Access::Read);
-    // Taken before the reading, so that a change made meanwhile shows at the next save.
-    const std::optional<platform::FileIdentity> identity = platform::IdentityOfOpenFile(file.get());
-    RecordBytes bytes{};
-    if (ReadRecord(file, bytes) != RecordRead::Complete)
-        throw InOutError(InOutError::Kind::ReadBeyondEnd);
-
-    const platform::FormatSettings& settings = state.services.formats.current();
-    std::vector<LoadedEvent> loaded;
+EventFileRead ReadEventFile(const QString& path, const platform::FormatSettings& settings) {
+    EventFileRead read;
     try {
+        // Read and write, as FileCanOpen checks: a file that validated also loads.
+        const FileDescriptor file(::open(NativePath(path).constData(), O_RDWR | O_CLOEXEC));
+        if (!file.isOpen())
+            ThrowFileError(errno, Access::Read);
+        // Taken before the reading, so that a change made meanwhile shows at the next save.
+        read.identity = platform::IdentityOfOpenFile(file.get());
+        RecordBytes bytes{};
+        if (ReadRecord(file, bytes) != RecordRead::Complete)
+            throw InOutError(InOutError::Kind::ReadBeyondEnd);
         ReadRecords(file, [&](const RecordBytes& record) {
             const EventRecord event = ParseEventRecord(record);
-            loaded.push_back({EventLineFromRecord(event, settings), DayOf(event.Date)});
+            read.events.push_back({EventLineFromRecord(event, settings), DayOf(event.Date)});
         });
     } catch (...) {
-        // The events read so far are kept: a save after a failed load then keeps them too.
-        events.replaceAllLoaded(loaded);
-        throw;
+        read.failure = std::current_exception();
     }
-    events.replaceAllLoaded(loaded);
-    if (identity)
-        state.ListedEventFile = ListedFile{path, *identity};
+    return read;
+}
+
+void LoadEventList(AppState& state) {
+    EventList& events = state.Events;
+    // Until the whole file is read, the list does not hold its events.
+    state.ListedEventFile.reset();
+    const QString path = EventFilePath(state.DataDir);
+    const EventFileRead read = ReadEventFile(path, state.services.formats.current());
+    // The events read before a failure are kept: a save after a failed load then keeps them
+    // too. Every line then in the list came from the file: nothing the user typed is left that
+    // the file lacks.
+    events.replaceAll(read.events);
+    events.markWritten();
+    if (read.failure)
+        std::rethrow_exception(read.failure);
+    if (read.identity)
+        state.ListedEventFile = ListedFile{path, *read.identity};
 }
 
 void SaveEventList(AppState& state) {
     // Every record is built before the file is touched, so a date column that does not parse
     // leaves the old file as it was.
     const QByteArray content = EventListAsFile(state);
-    const QString path = EventFilePath(state);
+    const QString path = EventFilePath(state.DataDir);
     WithFileErrors([&] {
         // Refused before anything is written beside it.
         platform::CheckMayRewrite(platform::WriteTarget(path));
@@ -280,7 +280,7 @@ void SaveEventList(AppState& state) {
             platform::KeepCopy(path, path + QStringLiteral(".bak"));
         platform::ReplaceFileAtomically(path, content);
     });
-    state.Eventi->events().markWritten();
+    state.Events.markWritten();
     // The file and the list agree again, so the next save keeps no second backup.
     const std::optional<platform::FileIdentity> identity = platform::IdentityOf(path);
     if (identity)
@@ -290,6 +290,6 @@ void SaveEventList(AppState& state) {
 }
 
 QByteArray EventListAsFile(AppState& state) {
-    return EventFileContent(state.Eventi->events(), state.services.formats.current(),
-                            state.services.clock.today().year());
+    return EventFileBytes(state.Events, state.services.formats.current(),
+                          state.services.clock.today().year());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DataFiles.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -10,7 +12,6 @@
 // first line of a pair being the saying's title, the second its text. The program only reads
 // it.
 
-inline constexpr char MurphyFileName[] = "Murphy.Dat";
 
 // The lines of the file's bytes. A line ends with CR LF, CR alone or LF alone (files written
 // on Linux end their lines with LF); a line end at the very end adds no further line, an empty

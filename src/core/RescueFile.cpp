@@ -1,7 +1,7 @@
-#include "events/RescueFile.h"
+#include "core/RescueFile.h"
 
-#include "app/AppState.h"
-#include "events/EventFile.h"
+#include "core/AppState.h"
+#include "core/EventFile.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 

@@ -1,15 +1,14 @@
-#include "events/RescueFile.h"
+#include "core/RescueFile.h"
 
-#include "events/EventFile.h"
-#include "events/EventLayouts.h"
-#include "events/EventList.h"
+#include "core/EventFile.h"
+#include "core/EventLayouts.h"
+#include "core/EventList.h"
 #include "events/UQuelbin3Eventi.h"
 #include "platform/Errors.h"
 #include "support/DiskFaults.h"
 #include "support/FileBytes.h"
 #include "support/ProgramFixture.h"
 #include "support/SavedEnvironmentVariable.h"
-#include "util/UUtil.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/EventList.h"
+#include "core/Options.h"
 #include "platform/AtomicFile.h"
 
 #include <QString>
@@ -15,13 +17,6 @@ class Formats;
 class ProfileService;
 class WavePlayer;
 } // namespace platform
-
-class TQelTimer;
-class TEventi;
-class TInputForm;
-class TSetup;
-class TMurphyForm;
-class TinfoForm;
 
 // What the program needs from its surroundings. The program passes the real services, tests
 // pass fakes.
@@ -40,12 +35,15 @@ struct ListedFile {
     platform::FileIdentity identity;
 };
 
-// The state that several windows share, and a reference to each window. Everything runs on
-// the GUI thread, so nothing here is locked.
+// What the windows share: the services, the options in force and the events. No window is
+// reachable from here; the program connects its windows to each other. Everything runs on the
+// GUI thread, so nothing here is locked.
 struct AppState {
-    explicit AppState(const Services& given) : services(given) {}
+    explicit AppState(const Services& given) : services(given), options(given.profile) {}
 
     Services services;
+    // The options of the settings file, read from it at each use.
+    Options options;
 
     // The folder of the data files, ending with "/" (or empty: the working directory).
     QString DataDir;
@@ -61,11 +59,6 @@ struct AppState {
     // whole or saved; nothing while the list holds no file's events (nothing loaded yet, or
     // the last load failed). A save over a file in any other state keeps it as a backup.
     std::optional<ListedFile> ListedEventFile;
-
-    TQelTimer* QelTimer = nullptr;
-    TEventi* Eventi = nullptr;
-    TInputForm* InputForm = nullptr;
-    TSetup* Setup = nullptr;
-    TMurphyForm* MurphyForm = nullptr;
-    TinfoForm* infoForm = nullptr;
+    // The events, which the events window shows and the editor changes.
+    EventList Events;
 };

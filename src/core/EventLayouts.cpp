@@ -1,8 +1,8 @@
-#include "events/EventLayouts.h"
+#include "core/EventLayouts.h"
 
 #include "platform/TextConversions.h"
 #include "platform/Windows1252.h"
-#include "util/UUtil.h"
+#include "core/TextColumns.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "settings/ProgramSettings.h"
+#include "core/ProgramSettings.h"
 
 #include "platform/DateValue.h"
 #include "platform/Errors.h"

@@ -1,8 +1,8 @@
-#include "events/EventLayouts.h"
+#include "core/EventLayouts.h"
 
 #include "platform/Errors.h"
 #include "platform/TextConversions.h"
-#include "util/UUtil.h"
+#include "core/TextColumns.h"
 
 #include <gtest/gtest.h>
 

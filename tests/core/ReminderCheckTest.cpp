@@ -1,5 +1,5 @@
-#include "events/ReminderCheck.h"
-#include "events/EventLayouts.h"
+#include "core/ReminderCheck.h"
+#include "core/EventLayouts.h"
 #include "events/UQuelbin3Eventi.h"
 #include "platform/Errors.h"
 #include "support/ProgramFixture.h"

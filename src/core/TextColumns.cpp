@@ -1,4 +1,4 @@
-#include "util/UUtil.h"
+#include "core/TextColumns.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "murphy/MurphyFile.h"
+#include "core/MurphyFile.h"
 
 #include "platform/Errors.h"
 #include "platform/Windows1252.h"

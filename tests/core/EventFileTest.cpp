@@ -1,14 +1,14 @@
-#include "events/EventFile.h"
+#include "core/EventFile.h"
 
-#include "events/EventLayouts.h"
-#include "events/EventList.h"
+#include "core/EventLayouts.h"
+#include "core/EventList.h"
 #include "events/UQuelbin3Eventi.h"
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "support/DiskFaults.h"
 #include "support/FileBytes.h"
 #include "support/ProgramFixture.h"
-#include "util/UUtil.h"
+#include "core/TextColumns.h"
 
 #include <QDir>
 #include <QFile>

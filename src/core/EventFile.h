@@ -1,18 +1,28 @@
 #pragma once
 
-#include "app/Release.h"
+#include "core/DataFiles.h"
+#include "core/EventList.h"
+#include "core/Release.h"
 #include "platform/DateValue.h"
+#include "platform/AtomicFile.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <exception>
+#include <optional>
+#include <vector>
+
 struct AppState;
+
+namespace platform {
+struct FormatSettings;
+}
 
 // The event file "Quelbin.Ric" in the data directory: one header, then one record per event
 // in the order of the events list (layouts in EventLayouts.h). Every call opens the file, works
 // and closes it again; nothing holds it open in between.
 
-inline constexpr char EventFileName[] = "Quelbin.Ric";
 inline constexpr const char* EventFileVersion = ProgramRelease;
 // The fixed date of every header, written by SaveEventList and required by ValidateEventFile.
 inline const platform::DateValue Stamp = platform::EncodeDate(1999, 5, 17);
@@ -27,6 +37,29 @@ bool FileCanOpen(const QString& path);
 // Whether the file at path opens and begins with a header of this program: the maker text
 // exactly, the stamp, and a version of the same major release. Never throws.
 bool ValidateEventFile(const QString& path);
+
+// What a read of the event file gave.
+struct EventFileRead {
+    // The events of the records read, in the file's order, each with the date the file gave.
+    std::vector<Event> events;
+    // The file as it stood when it was opened; nothing when it did not open.
+    std::optional<platform::FileIdentity> identity;
+    // What stopped the read before the file's end: platform::InOutError (missing file, refused
+    // access, a file that ends inside a record) or the ConvertError of a record whose date lies
+    // outside the years 1 to 9999. Nothing when the whole file was read.
+    std::exception_ptr failure;
+
+    bool whole() const { return !failure; }
+};
+
+// Reads the event file at path; never throws.
+EventFileRead ReadEventFile(const QString& path, const platform::FormatSettings& settings);
+
+// The bytes of an event file holding the events: a row loaded from the file keeps the file's
+// date, any other row's date column is read as a short date with a two-digit year in the
+// century of referenceYear. Throws the ConvertError of a date column that does not parse.
+QByteArray EventFileBytes(const EventList& events, const platform::FormatSettings& settings,
+                          int referenceYear);
 
 // Replaces the events list with the events of the file, each row keeping the date the file
 // gave it (of which the list shows a two-digit year only). Throws platform::InOutError

@@ -1,4 +1,4 @@
-#include "murphy/MurphyFile.h"
+#include "core/MurphyFile.h"
 #include "platform/Errors.h"
 #include "support/FileBytes.h"
 #include "support/QtPrinters.h"

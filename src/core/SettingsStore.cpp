@@ -1,4 +1,4 @@
-#include "util/UUtil.h"
+#include "core/SettingsStore.h"
 
 #include "platform/Errors.h"
 #include "platform/ProfileService.h"

@@ -1,4 +1,4 @@
-#include "events/EventList.h"
+#include "core/EventList.h"
 
 #include <QListWidget>
 

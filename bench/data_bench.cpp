@@ -4,19 +4,18 @@
 // sample of its own (a few iterations at most), so that their spread and their minimum say how
 // far the machine's noise moved the times; bench/report.py judges on the minimum.
 
-#include "app/Program.h"
+#include "core/AppState.h"
 #include "core/EventFile.h"
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
 #include "core/ReminderCheck.h"
-#include "events/UQuelbin3Eventi.h"
 #include "core/MurphyFile.h"
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"
 #include "support/Fakes.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCollator>
 #include <QFile>
 #include <QStorageInfo>
@@ -38,21 +37,20 @@ constexpr int MurphyLarge = 1'000'000;
 
 const char* const Types[] = {"Compleanno", "Onomastico", "Anniversario", "Ricordarsi"};
 
-// The whole program with its windows, fake desktop and clock, and a data directory of its own,
-// as the widget tests build it.
-class BenchProgram {
+// The state the program's windows share, with fake desktop and clock, and a data directory of
+// its own, as the core tests build it.
+class BenchState {
 public:
     BenchProgram()
         : clock(QDateTime(QDate(2026, 12, 16), QTime(9, 41, 20))), formats(regional),
           settingsFolder(settingsDir.path()), profile(settingsFolder), errors(desktop),
-          program(Services{desktop, clock, formats, wavePlayer, profile, errors}) {
-        program.create();
+          appState(Services{desktop, clock, formats, wavePlayer, profile, errors}) {
         state().DataDir = dataDir.path() + QLatin1Char('/');
         state().DaysBefore = 4;
     }
 
-    AppState& state() { return program.state(); }
-    EventList& events() { return program.state().Eventi->events(); }
+    AppState& state() { return appState; }
+    EventList& events() { return appState.Events; }
     QString dataPath(const QString& name) const { return dataDir.filePath(name); }
 
     fakes::Desktop desktop;
@@ -65,10 +63,10 @@ public:
     fakes::SettingsFolder settingsFolder;
     platform::ProfileService profile;
     platform::ErrorHandler errors;
-    Program program;
+    AppState appState;
 };
 
-BenchProgram* Bench = nullptr;
+BenchState* Bench = nullptr;
 
 // Event lines in random order with names of varied length, dates spread over the year (so
 // that about one in seventy falls within a four-day lead) and the four types.
@@ -238,13 +236,11 @@ BENCHMARK(BM_MurphyPick)->Apply(MurphySizes);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    BenchProgram bench;
+    BenchState bench;
     Bench = &bench;
     // Where the saved event file lives decides what its sync costs: nothing on tmpfs.
     const QString dataFolder = bench.dataDir.path();

@@ -47,7 +47,7 @@ protected:
         main().show();
     }
 
-    TQelTimer& main() { return *state().QelTimer; }
+    TQelTimer& main() { return *program.QelTimer(); }
     QString rescueFolder() const { return stateDir.path() + "/quelbin"; }
     QString rescuePath(const QString& name) const { return rescueFolder() + "/" + name; }
     QStringList rescueFiles() const { return EntriesOf(rescueFolder()); }

@@ -106,10 +106,10 @@ protected:
     QString settingsFolderPath() const { return QDir(settingsDir.path()).absolutePath(); }
     QString eventFilePath() const { return dataFolder() + "/" + EventFileName; }
 
-    TEventi& eventi() { return *state().Eventi; }
-    TSetup& setup() { return *state().Setup; }
+    TEventi& eventi() { return *program.Eventi(); }
+    TSetup& setup() { return *program.Setup(); }
     EventList& events() { return eventi().events(); }
-    bool clockRuns() { return state().QelTimer->Timer1->isEnabled(); }
+    bool clockRuns() { return program.QelTimer()->Timer1->isEnabled(); }
 
     QString stored(const QString& key) const {
         return profile.readString(SettingsFileName, "setup", key, "<absent>", 1023);
@@ -128,12 +128,12 @@ protected:
     // itself: the setup confirmed on the data folder, then the events window closed with the
     // events in its list.
     void storeAsBefore() {
-        state().QelTimer->Setup1->trigger();
+        program.QelTimer()->Setup1->trigger();
         ASSERT_TRUE(setup().DirectoryListBox1->setDirectory(dataFolder()));
         setup().OkButton->click();
         ASSERT_FALSE(setup().isVisible());
         events().replaceAll(Before);
-        state().QelTimer->Eventi1->trigger();
+        program.QelTimer()->Eventi1->trigger();
         eventi().Esci->click();
         ASSERT_FALSE(eventi().isVisible());
         ASSERT_EQ(errorBoxes(), QStringList());
@@ -160,7 +160,7 @@ protected:
         state().DataDir.clear();
         state().ShowMessages = false;
         state().DaysBefore = 0;
-        state().QelTimer->Timer1->setEnabled(false);
+        program.QelTimer()->Timer1->setEnabled(false);
     }
 
     // Runs the start-up routine as the program does, its errors going to the error box. A
@@ -172,7 +172,7 @@ protected:
                 setup().OkButton->click();
         });
         answer.start(10);
-        errors.run([this] { state().QelTimer->FormShow(); });
+        errors.run([this] { program.QelTimer()->FormShow(); });
     }
 
     // Removes the event file at the moment the program empties its list to read the file
@@ -339,7 +339,7 @@ TEST_P(DiskFaults, ClosingTheEventsWindowKeepsFilesAndWindowUntilTheEventsAreWri
     if (!fault)
         GTEST_SKIP() << notMadeHere.toStdString();
     ASSERT_FALSE(HasFatalFailure());
-    state().QelTimer->Eventi1->trigger();
+    program.QelTimer()->Eventi1->trigger();
     for (const QString& line : Added)
         events().add(line);
 
@@ -377,7 +377,7 @@ TEST_P(DiskFaults, OkInSetupKeepsFilesAndDialogUntilEverythingIsWritten) {
     if (!fault)
         GTEST_SKIP() << notMadeHere.toStdString();
     ASSERT_FALSE(HasFatalFailure());
-    state().QelTimer->Setup1->trigger();
+    program.QelTimer()->Setup1->trigger();
 
     fault->inject();
     setup().OkButton->click();
@@ -562,7 +562,7 @@ TEST_P(VanishingEventFile, IsReportedNothingIsWrittenInItsPlaceAndItLoadsOnceBac
     ASSERT_TRUE(back.open(QIODevice::WriteOnly));
     back.write(before.eventFile);
     back.close();
-    state().QelTimer->Setup1->trigger();
+    program.QelTimer()->Setup1->trigger();
     setup().OkButton->click();
     EXPECT_EQ(errorBoxes().size(), 1);
     EXPECT_FALSE(setup().isVisible());
@@ -582,7 +582,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VanishCase{
                           "ok_in_setup",
                           [](VanishingEventFile& program) {
-                              program.state().QelTimer->Setup1->trigger();
+                              program.program.QelTimer()->Setup1->trigger();
                               program.removeEventFileWhenTheListIsEmptied();
                               program.setup().OkButton->click();
                           },
@@ -614,7 +614,7 @@ TEST_F(Faults, AFailedStartUpLoadKeepsTheStoredEventsBesideTheNextSave) {
     fault.remove();
     ASSERT_EQ(errorBoxes(), QStringList({"File access denied.", "File access denied."}));
 
-    state().QelTimer->Eventi1->trigger();
+    program.QelTimer()->Eventi1->trigger();
     eventi().Esci->click();
     EXPECT_FALSE(eventi().isVisible());
     EXPECT_EQ(ContentOf(eventFilePath() + ".bak"), stored);
@@ -623,7 +623,7 @@ TEST_F(Faults, AFailedStartUpLoadKeepsTheStoredEventsBesideTheNextSave) {
     // Once the list has been saved whole, later saves leave the backup alone.
     events().replaceAll(Before);
     QFile::remove(eventFilePath() + ".bak");
-    state().QelTimer->Eventi1->trigger();
+    program.QelTimer()->Eventi1->trigger();
     eventi().Esci->click();
     EXPECT_FALSE(QFile::exists(eventFilePath() + ".bak"));
     EXPECT_EQ(eventFileLines(), Before);
@@ -647,7 +647,7 @@ TEST_F(Faults, AStartThatStopsBeforeTheLoadKeepsTheStoredEventsBesideTheNextSave
     ASSERT_EQ(errorBoxes(), QStringList{"File access denied."});
     EXPECT_EQ(events().lines(), QStringList());
 
-    state().QelTimer->Eventi1->trigger();
+    program.QelTimer()->Eventi1->trigger();
     eventi().Esci->click();
     EXPECT_FALSE(eventi().isVisible());
     EXPECT_EQ(ContentOf(eventFilePath() + ".bak"), before.eventFile);
@@ -709,7 +709,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RemovedFolderCase{"events_window_closed",
                           [](RemovedDataFolder& program) {
-                              program.state().QelTimer->Eventi1->trigger();
+                              program.program.QelTimer()->Eventi1->trigger();
                               for (const QString& line : Added)
                                   program.events().add(line);
                           },
@@ -720,7 +720,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the ones stored into it once it is back.
         RemovedFolderCase{
             "ok_in_setup",
-            [](RemovedDataFolder& program) { program.state().QelTimer->Setup1->trigger(); },
+            [](RemovedDataFolder& program) { program.program.QelTimer()->Setup1->trigger(); },
             [](RemovedDataFolder& program) { program.setup().OkButton->click(); },
             [](RemovedDataFolder& program) -> QWidget* { return &program.setup(); }, Before}),
     CaseName<RemovedFolderCase>);
@@ -728,7 +728,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Faults, TheMurphyWindowOfARemovedFolderShowsTheDateAloneAndTheSayingOnceBack) {
     storeAsBefore();
     ASSERT_FALSE(HasFatalFailure());
-    TMurphyForm& murphy = *state().MurphyForm;
+    TMurphyForm& murphy = *program.MurphyForm();
     // Opens the window from the menu and gives what it showed; a click on the date closes it.
     auto openAndRead = [&] {
         QStringList seen;
@@ -738,7 +738,7 @@ TEST_F(Faults, TheMurphyWindowOfARemovedFolderShowsTheDateAloneAndTheSayingOnceB
             murphy.MemoDateClick();
         });
         QTimer::singleShot(5000, &murphy, [&] { murphy.reject(); });
-        state().QelTimer->MurphyMenu->trigger();
+        program.QelTimer()->MurphyMenu->trigger();
         EXPECT_FALSE(murphy.isVisible());
         return seen;
     };
@@ -773,7 +773,7 @@ protected:
     }
 
     AppState& state() { return program.state(); }
-    TQelTimer& window() { return *state().QelTimer; }
+    TQelTimer& window() { return *program.QelTimer(); }
     QString dataFolder() const { return QDir(dataDir.path()).absolutePath(); }
     QString wavePath() const { return dataFolder() + "/Quelbin.wav"; }
     QString playedPath() const { return QDir(soundDir.path()).filePath("played.raw"); }

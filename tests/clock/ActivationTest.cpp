@@ -24,9 +24,9 @@ protected:
         window().hide();
     }
 
-    TQelTimer& window() { return *state().QelTimer; }
-    TinfoForm& info() { return *state().infoForm; }
-    QCheckBox& minimizeBox() { return *state().Setup->MinimizeCheckBox; }
+    TQelTimer& window() { return *program.QelTimer(); }
+    TinfoForm& info() { return *program.infoForm(); }
+    QCheckBox& minimizeBox() { return *program.Setup()->MinimizeCheckBox; }
 
     void storeMinimize(const QString& value) {
         WriteSetting(profile, "Quelbin.Ini", "minimize", "setup", value);

@@ -58,7 +58,7 @@ TEST_F(AlarmOnAHeldDevice, TheErrorAndTheBeepsComeAtOnceThenTheAlarmBox) {
     AppState& state = program.state();
     state.DataDir = dataDir.path() + QLatin1Char('/');
     state.ShowMessages = true;
-    state.QelTimer->TimeField->setText(QStringLiteral("07.30"));
+    program.QelTimer()->TimeField->setText(QStringLiteral("07.30"));
 
     // The tick runs here, on the GUI thread; should it wait for the device, the holder gives
     // up after a while so that the test can tell.
@@ -70,7 +70,7 @@ TEST_F(AlarmOnAHeldDevice, TheErrorAndTheBeepsComeAtOnceThenTheAlarmBox) {
     QElapsedTimer elapsed;
     elapsed.start();
     clock.current = clock.current.addSecs(1);
-    state.QelTimer->Timer1Timer();
+    program.QelTimer()->Timer1Timer();
     const qint64 tickMilliseconds = elapsed.elapsed();
     tickDone.set_value();
     watchdog.get();

@@ -24,7 +24,7 @@ namespace {
 
 class ClockWindow : public ProgramFixture {
 protected:
-    TQelTimer& window() { return *state().QelTimer; }
+    TQelTimer& window() { return *program.QelTimer(); }
 
     void tickAt(QTime time) {
         clock.current = QDateTime(clock.current.date(), time);
@@ -50,9 +50,9 @@ TEST_F(ClockWindow, StartSequenceCreatesTheSixWindowsHiddenWithTheAlarmAtTheCurr
     EXPECT_EQ(window().objectName(), "QelTimer");
     EXPECT_EQ(window().windowTitle(), "Quelbin");
     const std::vector<std::pair<QWidget*, QString>> windows = {
-        {state().QelTimer, "QelTimer"},     {state().Eventi, "Eventi"},
-        {state().InputForm, "InputForm"},   {state().Setup, "Setup"},
-        {state().MurphyForm, "MurphyForm"}, {state().infoForm, "infoForm"}};
+        {program.QelTimer(), "QelTimer"},     {program.Eventi(), "Eventi"},
+        {program.InputForm(), "InputForm"},   {program.Setup(), "Setup"},
+        {program.MurphyForm(), "MurphyForm"}, {program.infoForm(), "infoForm"}};
     for (const auto& [window, name] : windows) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_NE(window, nullptr);
@@ -64,8 +64,8 @@ TEST_F(ClockWindow, StartSequenceCreatesTheSixWindowsHiddenWithTheAlarmAtTheCurr
     EXPECT_FALSE(window().Timer1->isEnabled());
     EXPECT_EQ(formats.current().timeSeparator, QLatin1Char('.'));
     EXPECT_EQ(formats.current().dateSeparator, QLatin1Char('/'));
-    ASSERT_NE(state().Setup->MediaPlayer1, nullptr);
-    EXPECT_EQ(state().Setup->MediaPlayer1->objectName(), "MediaPlayer1");
+    ASSERT_NE(program.Setup()->MediaPlayer1, nullptr);
+    EXPECT_EQ(program.Setup()->MediaPlayer1->objectName(), "MediaPlayer1");
 }
 
 TEST_F(ClockWindow, TickShowsTheTimeAndTheTitleWithTheAlarmText) {

@@ -43,9 +43,9 @@ protected:
     }
 
     QString folder() const { return QDir(dataDir.path()).absolutePath(); }
-    TSetup& setup() { return *state().Setup; }
-    EventList& events() { return state().Eventi->events(); }
-    bool clockRuns() { return state().QelTimer->Timer1->isEnabled(); }
+    TSetup& setup() { return *program.Setup(); }
+    EventList& events() { return program.Eventi()->events(); }
+    bool clockRuns() { return program.QelTimer()->Timer1->isEnabled(); }
 
     void store(const QString& key, const QString& value) {
         WriteSetting(profile, "Quelbin.Ini", key, "setup", value);
@@ -76,7 +76,7 @@ protected:
 
     // Runs the start-up routine as the program does, its errors going to the error box.
     void runStartup() {
-        errors.run([this] { state().QelTimer->FormShow(); });
+        errors.run([this] { program.QelTimer()->FormShow(); });
     }
 
     QStringList shown(const QString& what) const { return desktop.textsOf(what); }
@@ -179,7 +179,7 @@ TEST_F(StartupRoutine, OnceADayStaysOnceADayInEveryLocale) {
         SCOPED_TRACE(c.locale);
         regional.settings = platform::detail::SettingsFromLocale(QLocale(c.locale));
         formats.reloadFromSystem();
-        state().QelTimer->FormCreate();
+        program.QelTimer()->FormCreate();
         const QString anna = MakeEventLine("Anna", c.annasDate, "Compleanno");
         writeEventFile({anna});
         store("checkDay", "False");
@@ -228,7 +228,7 @@ TEST_F(StartupRoutine, MurphyShowsFirstWithTheClockAlreadyTicking) {
     int eventsWhileMurphy = -1;
     QStringList remindersWhileMurphy;
     QTimer::singleShot(0, [&] {
-        TMurphyForm& form = *state().MurphyForm;
+        TMurphyForm& form = *program.MurphyForm();
         clockRanBehindMurphy = form.isVisible() && clockRuns();
         eventsWhileMurphy = events().count();
         remindersWhileMurphy = reminders();
@@ -241,14 +241,14 @@ TEST_F(StartupRoutine, MurphyShowsFirstWithTheClockAlreadyTicking) {
     EXPECT_EQ(remindersWhileMurphy, QStringList());
     EXPECT_TRUE(setup().MurphyCheckBox->isChecked());
     EXPECT_EQ(reminders(), QStringList({AnnaReminder}));
-    EXPECT_FALSE(state().MurphyForm->isVisible());
+    EXPECT_FALSE(program.MurphyForm()->isVisible());
 }
 
 TEST_F(StartupRoutine, AnEventFileThatVanishesBeforeLoadingIsReportedWithTheClockRunning) {
     store("startMurphy", "TRUE");
     QTimer::singleShot(0, [&] {
         ASSERT_TRUE(QFile::remove(folder() + "/Quelbin.Ric"));
-        state().MurphyForm->close();
+        program.MurphyForm()->close();
     });
     runStartup();
 
@@ -379,13 +379,13 @@ TEST_F(FirstStart, AStoredFolderThatIsGoneLeavesTheListWhereItIs) {
 
 TEST_F(StartupRoutine, ShowingTheProgramQueuesItForTheEventLoop) {
     program.show();
-    EXPECT_TRUE(state().QelTimer->isVisible());
+    EXPECT_TRUE(program.QelTimer()->isVisible());
     EXPECT_FALSE(clockRuns());
     EXPECT_TRUE(state().DataDir.isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return clockRuns(); }));
     EXPECT_EQ(state().DataDir, folder() + "/");
     EXPECT_EQ(events().lines(), QStringList({Anna, Bruno}));
-    state().QelTimer->hide();
+    program.QelTimer()->hide();
 }
 
 } // namespace

@@ -2,12 +2,11 @@
 
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
-#include "events/UQuelbin3Eventi.h"
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "support/DiskFaults.h"
 #include "support/FileBytes.h"
-#include "support/ProgramFixture.h"
+#include "support/StateFixture.h"
 #include "core/TextColumns.h"
 
 #include <QDir>
@@ -70,12 +69,12 @@ const QByteArray SavedHeader =
 
 const double ChristmasEve = EncodeDate(2026, 12, 24);
 
-class EventFileTest : public ProgramFixture {
+class EventFileTest : public StateFixture {
 protected:
     EventFileTest() { state().DataDir = dataDir.path() + "/"; }
 
     QString eventFilePath() const { return dataDir.path() + "/Quelbin.Ric"; }
-    EventList& events() { return state().Eventi->events(); }
+    EventList& events() { return state().Events; }
 
     void writeEventFile(const QByteArray& content) { WriteFile(eventFilePath(), content); }
     QByteArray readEventFile() const { return ReadFile(eventFilePath()); }

@@ -1,6 +1,6 @@
 #include "core/EventList.h"
 
-#include <QListWidget>
+#include <QItemSelectionModel>
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,14 @@ namespace {
 
 class EventListTest : public ::testing::Test {
 protected:
-    QListWidget box;
-    EventList events{box};
+    EventList events;
+    // What a list view showing the events keeps of them.
+    QItemSelectionModel selection{&events};
+
+    void select(int row) {
+        selection.setCurrentIndex(events.index(row), QItemSelectionModel::ClearAndSelect);
+    }
+    int currentRow() const { return selection.currentIndex().row(); }
 
     void fill(const QStringList& lines) {
         for (const QString& line : lines)
@@ -64,10 +70,12 @@ TEST_F(EventListTest, InsertNeverSorts) {
 
 TEST_F(EventListTest, TurningSortingOnSortsAtOnceAndKeepsTheSelectedLine) {
     fill({"Carla", "bruno", "Anna", "bruno "});
-    events.setSelectedIndex(0);
+    select(0);
     events.setSorted(true);
     EXPECT_EQ(events.lines(), QStringList({"Anna", "bruno", "bruno ", "Carla"}));
-    EXPECT_EQ(events.selectedIndex(), 3);
+    EXPECT_EQ(currentRow(), 3);
+    EXPECT_TRUE(selection.isRowSelected(3));
+    EXPECT_EQ(selection.selectedRows().size(), 1);
 }
 
 TEST_F(EventListTest, TurningSortingOffKeepsTheOrderAndAddsGoToTheEnd) {
@@ -88,20 +96,53 @@ TEST_F(EventListTest, ReplaceAllEmptiesAndAddsEachLine) {
     EXPECT_EQ(events.lines(), QStringList({"Anna", "anna", "bruno", "Carla"}));
 }
 
-TEST_F(EventListTest, RemoveClearAndSelection) {
+TEST_F(EventListTest, RemoveAndClearKeepTheViewsRowsRight) {
     fill({"Anna", "Bruno", "Carla"});
-    EXPECT_EQ(events.selectedIndex(), -1);
-    events.setSelectedIndex(2);
-    EXPECT_EQ(events.selectedIndex(), 2);
-    events.setSelectedIndex(-1);
-    EXPECT_EQ(events.selectedIndex(), -1);
-    EXPECT_TRUE(box.selectedItems().isEmpty());
-
+    select(2);
     events.remove(1);
     EXPECT_EQ(events.lines(), QStringList({"Anna", "Carla"}));
+    EXPECT_EQ(currentRow(), 1);
+    select(0);
     events.clear();
     EXPECT_EQ(events.count(), 0);
-    EXPECT_EQ(events.selectedIndex(), -1);
+    EXPECT_EQ(currentRow(), -1);
+    EXPECT_FALSE(selection.hasSelection());
+}
+
+TEST_F(EventListTest, OutOfRangeRowsGiveNothingAndChangeNothing) {
+    fill({"Anna"});
+    events.markWritten();
+    EXPECT_EQ(events.line(-1), "");
+    EXPECT_EQ(events.line(1), "");
+    EXPECT_EQ(events.storedDate(1), std::nullopt);
+    events.remove(1);
+    events.remove(-1);
+    events.setStoredDate(3, 1.0);
+    EXPECT_EQ(events.lines(), QStringList({"Anna"}));
+    EXPECT_FALSE(events.hasUnwrittenChanges());
+}
+
+TEST_F(EventListTest, StoredDatesFollowTheirRowsThroughSortingAndShiftsAndGoWithThem) {
+    events.replaceAll(std::vector<Event>{{"Carla", 30.0}, {"Anna", 10.0}});
+    events.add("Bruno");
+    events.setSorted(true);
+    EXPECT_EQ(events.lines(), QStringList({"Anna", "Bruno", "Carla"}));
+    EXPECT_EQ(events.storedDate(0), std::optional<platform::DateValue>(10.0));
+    EXPECT_EQ(events.storedDate(1), std::nullopt);
+    EXPECT_EQ(events.storedDate(2), std::optional<platform::DateValue>(30.0));
+    events.insert(0, "Zeno");
+    EXPECT_EQ(events.storedDate(1), std::optional<platform::DateValue>(10.0));
+    events.remove(1);
+    EXPECT_EQ(events.storedDate(1), std::nullopt);
+    EXPECT_EQ(events.storedDate(2), std::optional<platform::DateValue>(30.0));
+}
+
+TEST_F(EventListTest, AViewSeesTheLinesAsTheRowsText) {
+    fill({"Anna", "Bruno"});
+    EXPECT_EQ(events.rowCount(), 2);
+    EXPECT_EQ(events.data(events.index(1)).toString(), "Bruno");
+    EXPECT_EQ(events.data(events.index(1), Qt::AccessibleTextRole).toString(), "Bruno");
+    EXPECT_FALSE(events.data(events.index(2)).isValid());
 }
 
 // ---- Changes not yet written ---------------------------------------------------------------
@@ -109,25 +150,22 @@ TEST_F(EventListTest, RemoveClearAndSelection) {
 TEST_F(EventListTest, EveryChangeOfTheLinesCountsAsUnwrittenUntilMarkedWritten) {
     struct Change {
         const char* label;
-        std::function<void(EventList&, QListWidget&)> make;
+        std::function<void(EventList&)> make;
     };
     const std::vector<Change> changes = {
-        {"add", [](EventList& e, QListWidget&) { e.add("Dora"); }},
+        {"add", [](EventList& e) { e.add("Dora"); }},
         {"add while sorted",
-         [](EventList& e, QListWidget&) {
+         [](EventList& e) {
              e.setSorted(true);
              e.markWritten();
              e.add("Aaron");
          }},
-        {"insert", [](EventList& e, QListWidget&) { e.insert(1, "Dora"); }},
-        {"remove", [](EventList& e, QListWidget&) { e.remove(0); }},
-        {"clear", [](EventList& e, QListWidget&) { e.clear(); }},
+        {"insert", [](EventList& e) { e.insert(1, "Dora"); }},
+        {"remove", [](EventList& e) { e.remove(0); }},
+        {"clear", [](EventList& e) { e.clear(); }},
         {"replace all with the same lines",
-         [](EventList& e, QListWidget&) { e.replaceAll(e.lines()); }},
-        {"sorting turned on reorders", [](EventList& e, QListWidget&) { e.setSorted(true); }},
-        {"a row's text changed in the box itself",
-         [](EventList&, QListWidget& b) { b.item(0)->setText("Carla Rossi"); }},
-        {"a row added to the box itself", [](EventList&, QListWidget& b) { b.addItem("Ugo"); }},
+         [](EventList& e) { e.replaceAll(e.lines()); }},
+        {"sorting turned on reorders", [](EventList& e) { e.setSorted(true); }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.label);
@@ -135,7 +173,7 @@ TEST_F(EventListTest, EveryChangeOfTheLinesCountsAsUnwrittenUntilMarkedWritten) 
         events.replaceAll({"Carla", "Anna", "Bruno"});
         events.markWritten();
         ASSERT_FALSE(events.hasUnwrittenChanges());
-        change.make(events, box);
+        change.make(events);
         EXPECT_TRUE(events.hasUnwrittenChanges());
         events.markWritten();
         EXPECT_FALSE(events.hasUnwrittenChanges());
@@ -145,9 +183,9 @@ TEST_F(EventListTest, EveryChangeOfTheLinesCountsAsUnwrittenUntilMarkedWritten) 
 TEST_F(EventListTest, ChoosingRowsAndTurningSortingOffChangeNothing) {
     events.replaceAll({"Anna", "Bruno", "Carla"});
     events.markWritten();
-    events.setSelectedIndex(2);
-    events.setSelectedIndex(-1);
-    box.setCurrentRow(1);
+    select(2);
+    selection.clear();
+    select(1);
     events.setSorted(false);
     EXPECT_FALSE(events.hasUnwrittenChanges());
 }

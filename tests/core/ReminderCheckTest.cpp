@@ -1,17 +1,16 @@
 #include "core/ReminderCheck.h"
 #include "core/EventLayouts.h"
-#include "events/UQuelbin3Eventi.h"
 #include "platform/Errors.h"
-#include "support/ProgramFixture.h"
+#include "support/StateFixture.h"
 
 namespace {
 
-class ReminderCheck : public ProgramFixture {
+class ReminderCheck : public StateFixture {
 protected:
     void setToday(QDate date) { clock.current = QDateTime(date, QTime(8, 15)); }
 
     void addEvent(const QString& name, const QString& date, const QString& type) {
-        state().Eventi->events().add(MakeEventLine(name, date, type));
+        state().Events.add(MakeEventLine(name, date, type));
     }
 
     QStringList reminders() const { return desktop.textsOf("dialog"); }
@@ -51,7 +50,7 @@ TEST_F(ReminderCheck, BuildsTheSentenceFromDayPhraseArticleTypeAndName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         desktop.calls.clear();
-        state().Eventi->events().clear();
+        state().Events.clear();
         state().DaysBefore = c.daysBefore;
         addEvent("Anna", c.date, c.type);
         CheckEvents(state());
@@ -78,7 +77,7 @@ TEST_F(ReminderCheck, AnnouncesOnlyWhatFallsWithinTheLead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date.toStdString() + " lead " + std::to_string(c.daysBefore));
         desktop.calls.clear();
-        state().Eventi->events().clear();
+        state().Events.clear();
         state().DaysBefore = c.daysBefore;
         addEvent("Bruno", c.date, "Compleanno");
         CheckEvents(state());

@@ -3,11 +3,10 @@
 #include "core/EventFile.h"
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
-#include "events/UQuelbin3Eventi.h"
 #include "platform/Errors.h"
 #include "support/DiskFaults.h"
 #include "support/FileBytes.h"
-#include "support/ProgramFixture.h"
+#include "support/StateFixture.h"
 #include "support/SavedEnvironmentVariable.h"
 
 #include <QDir>
@@ -56,11 +55,11 @@ TEST(RescueFileNameTest, NamesTheDateAndTimeInAnOrderThatSortsByTime) {
               "Quelbin-2027-01-02-230509.Ric");
 }
 
-class RescueFileTest : public ProgramFixture {
+class RescueFileTest : public StateFixture {
 protected:
     RescueFileTest() { events().replaceAll({Anna, Dora}); }
 
-    EventList& events() { return state().Eventi->events(); }
+    EventList& events() { return state().Events; }
     QString folder() const { return QDir(stateDir.path()).filePath("quelbin"); }
     QString inFolder(const QString& name) const { return QDir(folder()).filePath(name); }
 

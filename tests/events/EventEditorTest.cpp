@@ -27,7 +27,7 @@ protected:
 
     // The editor as Inserisci leaves it, with the fields then filled in.
     void newEvent(const QString& name, const QString& date, int type = 0) {
-        state().QelTimer->Eventi1->trigger();
+        program.QelTimer()->Eventi1->trigger();
         eventi().Inserisci->click();
         editor().inputName->setText(name);
         editor().dateInput->setText(date);
@@ -73,15 +73,15 @@ TEST_F(EventEditor, HasItsFieldsTypesAndButtonsAndNoTitleBarButton) {
 // A dialog of the main window: window managers that honour the hints give it neither a
 // minimise nor a maximise button.
 TEST_F(EventEditor, IsADialogOfTheMainWindow) {
-    EXPECT_EQ(editor().parentWidget(), state().QelTimer);
+    EXPECT_EQ(editor().parentWidget(), program.QelTimer());
     EXPECT_TRUE(editor().isWindow());
     EXPECT_EQ(editor().windowType(), Qt::Dialog);
     EXPECT_FALSE(editor().windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(editor().windowFlags() & Qt::WindowMinimizeButtonHint);
-    state().QelTimer->winId();
+    program.QelTimer()->winId();
     editor().winId();
     ASSERT_NE(editor().windowHandle(), nullptr);
-    EXPECT_EQ(editor().windowHandle()->transientParent(), state().QelTimer->windowHandle());
+    EXPECT_EQ(editor().windowHandle()->transientParent(), program.QelTimer()->windowHandle());
 }
 
 TEST_F(EventEditor, TabGoesNameDateTypeOkCancel) {
@@ -122,7 +122,7 @@ TEST_F(EventEditor, AnEmptyNameIsRefusedAndAnnouncedOnlyWhenTheSetupBoxIsTicked)
                      << "box " << c.boxTicked << ", ShowMessages " << c.showMessages);
         desktop.calls.clear();
         newEvent("", "01/02/27");
-        state().Setup->CheckBox1->setChecked(c.boxTicked);
+        program.Setup()->CheckBox1->setChecked(c.boxTicked);
         state().ShowMessages = c.showMessages;
         editor().okButton->click();
         if (c.announced) {
@@ -213,7 +213,7 @@ TEST_F(EventEditor, ADateThatDoesNotConvertIsRefusedAndAnnouncedOnlyWithMessages
             desktop.calls.clear();
             newEvent("Dora", date);
             state().ShowMessages = showMessages;
-            state().Setup->CheckBox1->setChecked(!showMessages); // the box plays no part here
+            program.Setup()->CheckBox1->setChecked(!showMessages); // the box plays no part here
             editor().okButton->click();
             if (showMessages) {
                 ASSERT_EQ(desktop.calls.size(), 1u);
@@ -233,7 +233,7 @@ TEST_F(EventEditor, ADateThatDoesNotConvertIsRefusedAndAnnouncedOnlyWithMessages
 
 TEST_F(EventEditor, TheNameIsTestedBeforeTheDate) {
     state().ShowMessages = true;
-    state().Setup->CheckBox1->setChecked(true);
+    program.Setup()->CheckBox1->setChecked(true);
     newEvent("", "  /  /  ");
     editor().okButton->click();
     EXPECT_EQ(dialogTexts(), QStringList{"Manca il nome !"});
@@ -376,7 +376,7 @@ TEST_F(EventEditor, EnterOnAFocusedButtonPressesItAsSpaceDoes) {
 
 TEST_F(EventEditor, ACancelledModalRunEndsWithTheResultCancel) {
     events().replaceAll({Anna});
-    state().QelTimer->Eventi1->trigger();
+    program.QelTimer()->Eventi1->trigger();
     select(0);
     std::optional<int> result;
     QObject::connect(&editor(), &QDialog::finished, [&](int r) { result = r; });

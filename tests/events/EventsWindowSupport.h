@@ -61,8 +61,8 @@ class EventsFixture : public ProgramFixture {
 protected:
     EventsFixture() { state().DataDir = dataDir.path() + "/"; }
 
-    TEventi& eventi() { return *state().Eventi; }
-    TInputForm& editor() { return *state().InputForm; }
+    TEventi& eventi() { return *program.Eventi(); }
+    TInputForm& editor() { return *program.InputForm(); }
     EventList& events() { return eventi().events(); }
     QString eventFilePath() const { return dataDir.path() + "/Quelbin.Ric"; }
 
@@ -81,7 +81,7 @@ protected:
     }
 
     // Opens the window from the main window's menu.
-    void open() { state().QelTimer->Eventi1->trigger(); }
+    void open() { program.QelTimer()->Eventi1->trigger(); }
 
     // The user choosing a row, as the keyboard does it.
     void select(int row) { eventi().ListaBoxNomi->setCurrentRow(row); }

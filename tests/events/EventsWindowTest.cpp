@@ -690,7 +690,7 @@ TEST_F(ClosingEventsWindow, EndingTheProgramClosesTheWindowFirstSoNothingIsLost)
         SCOPED_TRACE(way.label);
         QFile::remove(eventFilePath());
         events().replaceAll({Anna, Bruno2, Carla});
-        TQelTimer& main = *state().QelTimer;
+        TQelTimer& main = *program.QelTimer();
         main.show();
         open();
         events().add(Dora);
@@ -705,7 +705,7 @@ TEST_F(ClosingEventsWindow, EndingTheProgramClosesTheWindowFirstSoNothingIsLost)
 
 TEST_F(ClosingEventsWindow, WhenTheEventsCannotBeWrittenAndTheUserWillNotEndAnywayTheProgramStays) {
     state().DataDir = dataDir.path() + "/missing/";
-    TQelTimer& main = *state().QelTimer;
+    TQelTimer& main = *program.QelTimer();
     main.show();
     open();
     desktop.answers = {DialogButton::No};

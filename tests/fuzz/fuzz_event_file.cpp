@@ -6,15 +6,14 @@
 
 #include "FuzzSupport.h"
 
-#include "app/Program.h"
+#include "core/AppState.h"
 #include "core/EventFile.h"
 #include "core/EventList.h"
-#include "events/UQuelbin3Eventi.h"
 #include "platform/ErrorHandler.h"
 #include "platform/Errors.h"
 #include "support/Fakes.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <bit>
 #include <cmath>
@@ -31,20 +30,19 @@ constexpr double LastDay = 2958465;
 constexpr double HeaderStamp = 36297;
 const QStringList UntouchedList = {QStringLiteral("a list no file has loaded")};
 
-// The whole program with fake services, its windows created once for the run.
+// The state the program's windows share, with fake services, made once for the run.
 class ProgramUnderTest {
 public:
     ProgramUnderTest()
         : clock_(QDateTime(QDate(2026, 12, 16), QTime(9, 41, 20))), formats_(regional_),
           folder_(fuzz::WorkFolder().path()), profile_(folder_), errors_(desktop_),
-          program_(Services{desktop_, clock_, formats_, wavePlayer_, profile_, errors_}) {
-        program_.create();
-        program_.state().DataDir = fuzz::WorkFolder().path() + u'/';
+          state_(Services{desktop_, clock_, formats_, wavePlayer_, profile_, errors_}) {
+        state_.DataDir = fuzz::WorkFolder().path() + u'/';
     }
 
-    AppState& state() { return program_.state(); }
-    EventList& events() { return state().Eventi->events(); }
-    QString eventFile() { return state().DataDir + QLatin1String(EventFileName); }
+    AppState& state() { return state_; }
+    EventList& events() { return state_.Events; }
+    QString eventFile() { return EventFilePath(state_.DataDir); }
 
 private:
     fakes::Desktop desktop_;
@@ -55,7 +53,7 @@ private:
     fakes::SettingsFolder folder_;
     platform::ProfileService profile_;
     platform::ErrorHandler errors_;
-    Program program_;
+    AppState state_;
 };
 
 ProgramUnderTest* program = nullptr;
@@ -125,10 +123,9 @@ QString Describe(const QStringList& lines) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     // Both live to the end of the process and are taken down in order when libFuzzer leaves
     // through exit(), before the leak check runs.
-    static QApplication application(*argc, *argv);
+    static QCoreApplication application(*argc, *argv);
     static ProgramUnderTest underTest;
     program = &underTest;
     return 0;

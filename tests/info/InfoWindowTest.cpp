@@ -32,10 +32,10 @@ class InfoWindow : public ProgramFixture {
 protected:
     ~InfoWindow() override {
         form().hide();
-        state().QelTimer->hide();
+        program.QelTimer()->hide();
     }
 
-    TinfoForm& form() { return *state().infoForm; }
+    TinfoForm& form() { return *program.infoForm(); }
 
     QStringList memoLines() { return form().Memo1->toPlainText().split(QLatin1Char('\n')); }
 
@@ -55,7 +55,7 @@ protected:
     // platform keeps a hidden window active, so a window shown again would not be activated
     // anew without another window active in between.
     void openFromTheMainWindow() {
-        TQelTimer& main = *state().QelTimer;
+        TQelTimer& main = *program.QelTimer();
         main.show();
         main.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
@@ -294,7 +294,7 @@ TEST_F(InfoWindow, TheMemoGivenTheFocusPassesItToTheWindow) {
 }
 
 TEST_F(InfoWindow, TheMainWindowsInfoButtonAndMenuItemBothShowIt) {
-    TQelTimer& main = *state().QelTimer;
+    TQelTimer& main = *program.QelTimer();
     const std::vector<std::pair<const char*, std::function<void()>>> openers = {
         {"InfoButton", [&] { main.InfoButton->click(); }},
         {"Info1", [&] { main.Info1->trigger(); }},

@@ -26,7 +26,7 @@ class MurphyWindow : public ProgramFixture {
 protected:
     MurphyWindow() { state().DataDir = dataDir.path() + QLatin1Char('/'); }
 
-    TMurphyForm& form() { return *state().MurphyForm; }
+    TMurphyForm& form() { return *program.MurphyForm(); }
     QString murphyPath() const { return dataDir.filePath(MurphyFileName); }
 
     void writeMurphy(const QByteArray& bytes) {
@@ -239,7 +239,7 @@ TEST_F(MurphyWindow, EachOpeningShowsTheCurrentDateAndAFreshPick) {
 TEST_F(MurphyWindow, MenuItemOpensTheWindowModally) {
     writeMurphy("legge\r\ntesto\r\n");
     bool wasModal = false;
-    const bool closed = runModal([this] { state().QelTimer->MurphyMenu->trigger(); },
+    const bool closed = runModal([this] { program.QelTimer()->MurphyMenu->trigger(); },
                                  [&] {
                                      wasModal = QApplication::activeModalWidget() == &form();
                                      QTest::mouseClick(form().Memo1->viewport(), Qt::LeftButton);
@@ -272,7 +272,7 @@ TEST_F(MurphyWindow, ReadErrorGoesToTheErrorBoxAndTheWindowOpensAgainAfterwards)
         EXPECT_FALSE(form().isVisible());
 
         bool appeared = false;
-        runModal([this] { state().QelTimer->MurphyMenu->trigger(); },
+        runModal([this] { program.QelTimer()->MurphyMenu->trigger(); },
                  [&] { appeared = form().isVisible(); });
         EXPECT_FALSE(appeared);
         EXPECT_EQ(errorBoxes(), QStringList({c.box}));

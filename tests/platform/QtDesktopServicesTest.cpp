@@ -58,8 +58,8 @@ protected:
         window().hide();
     }
 
-    TQelTimer& window() { return *state().QelTimer; }
-    TinfoForm& info() { return *state().infoForm; }
+    TQelTimer& window() { return *program.QelTimer(); }
+    TinfoForm& info() { return *program.infoForm(); }
 
     void showMain() {
         window().show();

@@ -49,8 +49,8 @@ const QString Dario = MakeEventLine("Dario", "30/06/26", "Anniversario");
 
 class SetupDialog : public ProgramFixture {
 public:
-    TSetup& setup() { return *state().Setup; }
-    EventList& events() { return state().Eventi->events(); }
+    TSetup& setup() { return *program.Setup(); }
+    EventList& events() { return program.Eventi()->events(); }
     QString folder() const { return QDir(dataDir.path()).absolutePath(); }
     QString eventFile() const { return folder() + "/Quelbin.Ric"; }
 
@@ -61,7 +61,7 @@ public:
 
     // Opens the dialog from the menu with the data directory chosen in its list.
     void openOnDataDirectory() {
-        state().QelTimer->Setup1->trigger();
+        program.QelTimer()->Setup1->trigger();
         ASSERT_TRUE(setup().isVisible());
         ASSERT_TRUE(setup().DirectoryListBox1->setDirectory(folder()));
     }
@@ -99,7 +99,7 @@ public:
     QStringList reminders() const { return shown("dialog"); }
     QStringList errorBoxes() const { return shown("error"); }
 
-    bool clockRuns() { return state().QelTimer->Timer1->isEnabled(); }
+    bool clockRuns() { return program.QelTimer()->Timer1->isEnabled(); }
 
     // A folder where the settings file should be makes every settings write fail.
     void refuseSettingsWrites() { ASSERT_TRUE(QDir(settingsDir.path()).mkdir("Quelbin.Ini")); }
@@ -176,13 +176,13 @@ TEST_F(SetupDialog, IsAFixedHiddenWindowWithoutTitleBarButtons) {
 // A dialog of the main window: window managers that honour the hints give it neither a
 // minimise nor a maximise button.
 TEST_F(SetupDialog, IsADialogOfTheMainWindow) {
-    EXPECT_EQ(setup().parentWidget(), state().QelTimer);
+    EXPECT_EQ(setup().parentWidget(), program.QelTimer());
     EXPECT_TRUE(setup().isWindow());
     EXPECT_EQ(setup().windowType(), Qt::Dialog);
-    state().QelTimer->winId();
+    program.QelTimer()->winId();
     setup().winId();
     ASSERT_NE(setup().windowHandle(), nullptr);
-    EXPECT_EQ(setup().windowHandle()->transientParent(), state().QelTimer->windowHandle());
+    EXPECT_EQ(setup().windowHandle()->transientParent(), program.QelTimer()->windowHandle());
 }
 
 TEST_F(SetupDialog, TabGoesThroughTheControlsInTheFormsOrder) {
@@ -336,7 +336,7 @@ TEST_F(SetupDialog, EnterPressesOk) {
 
 TEST_F(SetupDialog, ARootFolderGetsASecondSlash) {
     events().replaceAll({});
-    state().QelTimer->Setup1->trigger();
+    program.QelTimer()->Setup1->trigger();
     const int root = setup().DriveComboBox1->findData("/");
     ASSERT_GE(root, 0) << "no volume mounted at /";
     emit setup().DriveComboBox1->activated(root);
@@ -460,7 +460,7 @@ TEST_F(SetupDialog, CancelStartsTheClockAndStoresNothing) {
     };
     for (const auto& [label, cancel] : ways) {
         SCOPED_TRACE(label);
-        state().QelTimer->Timer1->setEnabled(false);
+        program.QelTimer()->Timer1->setEnabled(false);
         openOnDataDirectory();
         setup().MurphyCheckBox->setChecked(true);
         setup().dayBeforeSpinEdit->setText("7");
@@ -501,7 +501,7 @@ TEST_F(SetupDialog, OpeningFromTheMenuFillsFromTheSharedStateAndKeepsTheOtherBox
         setup().StartCheckBox->setChecked(!c.showMessages);
         setup().MinimizeCheckBox->setChecked(c.showMessages);
 
-        state().QelTimer->Setup1->trigger();
+        program.QelTimer()->Setup1->trigger();
 
         EXPECT_TRUE(setup().isVisible());
         EXPECT_FALSE(setup().isModal());
@@ -521,7 +521,7 @@ TEST_F(SetupDialog, AStoredDirectoryThatIsGoneOrEmptyLeavesTheListWhereItIs) {
         SCOPED_TRACE(stale.toStdString());
         ASSERT_TRUE(setup().DirectoryListBox1->setDirectory(folder()));
         state().DataDir = stale;
-        state().QelTimer->Setup1->trigger();
+        program.QelTimer()->Setup1->trigger();
         EXPECT_TRUE(setup().isVisible());
         EXPECT_EQ(setup().DirectoryListBox1->directory(), folder());
         EXPECT_FALSE(setup().DirectoryListBox1->setDirectory(stale));
@@ -621,7 +621,7 @@ TEST_F(SetupAtStartup, TheMenuShowsCancelAgainAfterwards) {
         setup().DirectoryListBox1->setDirectory(folder());
         setup().OkButton->click();
     });
-    state().QelTimer->Setup1->trigger();
+    program.QelTimer()->Setup1->trigger();
     EXPECT_FALSE(setup().CancelButton->isHidden());
     QTest::keyClick(&setup(), Qt::Key_Escape);
     EXPECT_FALSE(setup().isVisible());

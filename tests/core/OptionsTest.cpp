@@ -1,0 +1,101 @@
+#include "core/Options.h"
+
+#include "platform/ProfileService.h"
+#include "support/Fakes.h"
+#include "support/FileBytes.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class OptionsTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    fakes::SettingsFolder settingsFolder{folder.path()};
+    platform::ProfileService profile{settingsFolder};
+    Options options{profile};
+
+    QString stored(const QString& key) const {
+        return profile.readString(QStringLiteral("Quelbin.Ini"), QStringLiteral("setup"), key,
+                                  QStringLiteral("<none>"), 1023);
+    }
+    void store(const QString& key, const QString& value) {
+        ASSERT_TRUE(profile.writeString(QStringLiteral("Quelbin.Ini"), QStringLiteral("setup"),
+                                        key, value));
+    }
+};
+
+// The keys are those that settings files written by every release hold: a new name would lose
+// the user's choices.
+TEST_F(OptionsTest, EachSwitchHasItsKeyIsOffWhenMissingAndReadsWhatWasWritten) {
+    struct Switch {
+        const char* key;
+        std::function<bool(const Options&)> read;
+        std::function<void(const Options&, bool)> write;
+    };
+    const Switch switches[] = {
+        {"messages", &Options::showMessages, &Options::setShowMessages},
+        {"startMurphy", &Options::startMurphy, &Options::setStartMurphy},
+        {"minimize", &Options::minimize, &Options::setMinimize},
+        {"sorted", &Options::sorted, &Options::setSorted},
+        {"checkDay", &Options::checkAtEveryStart, &Options::setCheckAtEveryStart},
+    };
+    for (const Switch& option : switches) {
+        SCOPED_TRACE(option.key);
+        EXPECT_FALSE(option.read(options));
+        option.write(options, true);
+        EXPECT_EQ(stored(option.key), "True");
+        EXPECT_TRUE(option.read(options));
+        store(option.key, "tRuE");
+        EXPECT_TRUE(option.read(options));
+        store(option.key, "yes");
+        EXPECT_FALSE(option.read(options));
+        option.write(options, false);
+        EXPECT_EQ(stored(option.key), "False");
+    }
+}
+
+TEST_F(OptionsTest, TextOptionsKeepTheirTextUnderTheirKeys) {
+    EXPECT_EQ(options.dataDirectory(), "");
+    options.setDataDirectory("/home/anna/Quelbin dati/");
+    EXPECT_EQ(stored("path"), "/home/anna/Quelbin dati/");
+    EXPECT_EQ(options.dataDirectory(), "/home/anna/Quelbin dati/");
+
+    EXPECT_EQ(options.lastCheckDay(), "");
+    options.setLastCheckDay("17/12/2026");
+    EXPECT_EQ(stored("lastDay"), "17/12/2026");
+    EXPECT_EQ(options.lastCheckDay(), "17/12/2026");
+}
+
+TEST_F(OptionsTest, DaysBeforeKeepsTheLowEightBitsAndFallsBackToFour) {
+    struct Case {
+        const char* stored;
+        quint8 expected;
+    };
+    const Case cases[] = {
+        {nullptr, 4}, {"", 4}, {"sette", 4}, {"7", 7}, {"9", 9}, {"300", 44}, {"-1", 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "missing");
+        if (c.stored)
+            options.setDaysBefore(c.stored);
+        EXPECT_EQ(options.daysBefore(), c.expected);
+        EXPECT_EQ(stored("dayBefore"), c.stored ? QString(c.stored) : QString("<none>"));
+    }
+}
+
+// Nothing is cached: a change made to the file by hand counts at the next read.
+TEST_F(OptionsTest, EveryReadGoesToTheFile) {
+    options.setSorted(true);
+    store("sorted", "False");
+    EXPECT_FALSE(options.sorted());
+    QFile::remove(QDir(folder.path()).filePath("Quelbin.Ini"));
+    EXPECT_EQ(options.daysBefore(), 4);
+}
+
+} // namespace

@@ -251,14 +251,16 @@ EventFileRead ReadEventFile(const QString& path, const platform::FormatSettings&
 
 void LoadEventList(AppState& state) {
     EventList& events = state.Events;
-    // Until the whole file is read, the list does not hold its events.
+    // Emptied before the file is opened: nothing of the list's old events is left, however the
+    // read ends. Until the whole file is read, the list does not hold its events.
+    events.clear();
     state.ListedEventFile.reset();
     const QString path = EventFilePath(state.DataDir);
     const EventFileRead read = ReadEventFile(path, state.services.formats.current());
     // The events read before a failure are kept: a save after a failed load then keeps them
     // too. Every line then in the list came from the file: nothing the user typed is left that
     // the file lacks.
-    events.replaceAll(read.events);
+    events.replaceAllEvents(read.events);
     events.markWritten();
     if (read.failure)
         std::rethrow_exception(read.failure);

@@ -94,10 +94,10 @@ void EventList::replaceAll(const QStringList& newLines) {
     events.reserve(static_cast<std::size_t>(newLines.size()));
     for (const QString& line : newLines)
         events.push_back(Event{line, std::nullopt});
-    replaceAll(events);
+    replaceAllEvents(events);
 }
 
-void EventList::replaceAll(const std::vector<Event>& events) {
+void EventList::replaceAllEvents(const std::vector<Event>& events) {
     std::vector<Event> ordered = events;
     // Adding the lines one by one at their sorted place gives the same order as a stable sort.
     if (sorted_)

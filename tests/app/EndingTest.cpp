@@ -263,12 +263,12 @@ TEST_F(Ending, ARefusedSettingsFileIsReportedAndTheEventsAreWrittenAllTheSame) {
 TEST_F(Ending, ARowAddedAfterTheEventsWindowClosedIsStoredOnTheWayOut) {
     struct Way {
         const char* label;
-        std::function<void(TQelTimer&)> end;
+        std::function<void(Program&)> end;
     };
     const std::vector<Way> ways = {
-        {"Quit", [](TQelTimer& w) { w.Quit1->trigger(); }},
-        {"main window's close box", [](TQelTimer& w) { w.close(); }},
-        {"session end", [](TQelTimer& w) { w.EndForSession(); }},
+        {"Quit", [](Program& p) { p.QelTimer()->Quit1->trigger(); }},
+        {"main window's close box", [](Program& p) { p.QelTimer()->close(); }},
+        {"session end", [](Program& p) { p.endForSession(); }},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.label);
@@ -278,7 +278,7 @@ TEST_F(Ending, ARowAddedAfterTheEventsWindowClosedIsStoredOnTheWayOut) {
         ASSERT_EQ(eventFileLines(), (QStringList{Anna, Bruno}));
         desktop.ends = 0;
 
-        way.end(main());
+        way.end(program);
 
         EXPECT_EQ(desktop.whats(), QStringList{"end"});
         EXPECT_EQ(eventFileLines(), (QStringList{Anna, Bruno, Dora}));
@@ -288,12 +288,12 @@ TEST_F(Ending, ARowAddedAfterTheEventsWindowClosedIsStoredOnTheWayOut) {
 TEST_F(Ending, WithNothingUnwrittenAndTheWindowClosedTheFileIsLeftAlone) {
     struct Way {
         const char* label;
-        std::function<void(TQelTimer&)> end;
+        std::function<void(Program&)> end;
     };
     const std::vector<Way> ways = {
-        {"Quit", [](TQelTimer& w) { w.Quit1->trigger(); }},
-        {"main window's close box", [](TQelTimer& w) { w.close(); }},
-        {"session end", [](TQelTimer& w) { w.EndForSession(); }},
+        {"Quit", [](Program& p) { p.QelTimer()->Quit1->trigger(); }},
+        {"main window's close box", [](Program& p) { p.QelTimer()->close(); }},
+        {"session end", [](Program& p) { p.endForSession(); }},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.label);
@@ -305,7 +305,7 @@ TEST_F(Ending, WithNothingUnwrittenAndTheWindowClosedTheFileIsLeftAlone) {
         WriteBytes(eventFilePath(), "the user's own file");
         desktop.calls.clear();
 
-        way.end(main());
+        way.end(program);
 
         EXPECT_EQ(desktop.whats(), QStringList{"end"});
         EXPECT_EQ(ReadBytes(eventFilePath()), QByteArray("the user's own file"));
@@ -370,7 +370,7 @@ TEST_F(Ending, TheSessionsEndStoresWhatItCanTellsTheRestOnStandardErrorAndEnds) 
         desktop.calls.clear();
         desktop.ends = 0;
 
-        main().EndForSession();
+        program.endForSession();
 
         EXPECT_EQ(desktop.textsOf("stderr"), c.told());
         EXPECT_EQ(desktop.whats().last(), "end");
@@ -417,7 +417,7 @@ TEST_F(Ending, TheSessionsEndWhileABoxOfQuitIsOpenEndsWithOneRescueAndNoFurtherB
         int modals = 0;
         desktop.whileModal = [&] {
             if (++modals == c.atModal)
-                main().EndForSession();
+                program.endForSession();
         };
 
         main().Quit1->trigger();

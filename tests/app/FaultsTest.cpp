@@ -30,7 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -108,6 +108,7 @@ protected:
 
     TEventi& eventi() { return *program.Eventi(); }
     TSetup& setup() { return *program.Setup(); }
+    TQelTimer& main() { return *program.QelTimer(); }
     EventList& events() { return eventi().events(); }
     bool clockRuns() { return program.QelTimer()->Timer1->isEnabled(); }
 
@@ -539,6 +540,7 @@ public:
     using Faults::clockRuns;
     using Faults::removeEventFileWhenTheListIsEmptied;
     using Faults::runStartup;
+    using Faults::main;
     using Faults::setup;
     using Faults::startAfresh;
     using Faults::state;
@@ -582,7 +584,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VanishCase{
                           "ok_in_setup",
                           [](VanishingEventFile& program) {
-                              program.program.QelTimer()->Setup1->trigger();
+                              program.main().Setup1->trigger();
                               program.removeEventFileWhenTheListIsEmptied();
                               program.setup().OkButton->click();
                           },
@@ -675,6 +677,7 @@ class RemovedDataFolder : public Faults, public ::testing::WithParamInterface<Re
 public:
     using Faults::eventi;
     using Faults::events;
+    using Faults::main;
     using Faults::setup;
     using Faults::state;
 };
@@ -709,7 +712,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RemovedFolderCase{"events_window_closed",
                           [](RemovedDataFolder& program) {
-                              program.program.QelTimer()->Eventi1->trigger();
+                              program.main().Eventi1->trigger();
                               for (const QString& line : Added)
                                   program.events().add(line);
                           },
@@ -720,7 +723,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the ones stored into it once it is back.
         RemovedFolderCase{
             "ok_in_setup",
-            [](RemovedDataFolder& program) { program.program.QelTimer()->Setup1->trigger(); },
+            [](RemovedDataFolder& program) { program.main().Setup1->trigger(); },
             [](RemovedDataFolder& program) { program.setup().OkButton->click(); },
             [](RemovedDataFolder& program) -> QWidget* { return &program.setup(); }, Before}),
     CaseName<RemovedFolderCase>);

@@ -64,8 +64,7 @@ TEST_F(ClockWindow, StartSequenceCreatesTheSixWindowsHiddenWithTheAlarmAtTheCurr
     EXPECT_FALSE(window().Timer1->isEnabled());
     EXPECT_EQ(formats.current().timeSeparator, QLatin1Char('.'));
     EXPECT_EQ(formats.current().dateSeparator, QLatin1Char('/'));
-    ASSERT_NE(program.Setup()->MediaPlayer1, nullptr);
-    EXPECT_EQ(program.Setup()->MediaPlayer1->objectName(), "MediaPlayer1");
+    EXPECT_EQ(program.alarmPlayer().objectName(), "MediaPlayer1");
 }
 
 TEST_F(ClockWindow, TickShowsTheTimeAndTheTitleWithTheAlarmText) {

@@ -123,7 +123,7 @@ TEST_F(EventListTest, OutOfRangeRowsGiveNothingAndChangeNothing) {
 }
 
 TEST_F(EventListTest, StoredDatesFollowTheirRowsThroughSortingAndShiftsAndGoWithThem) {
-    events.replaceAll(std::vector<Event>{{"Carla", 30.0}, {"Anna", 10.0}});
+    events.replaceAllEvents({{"Carla", 30.0}, {"Anna", 10.0}});
     events.add("Bruno");
     events.setSorted(true);
     EXPECT_EQ(events.lines(), QStringList({"Anna", "Bruno", "Carla"}));

@@ -14,7 +14,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -83,8 +84,16 @@ protected:
     // Opens the window from the main window's menu.
     void open() { program.QelTimer()->Eventi1->trigger(); }
 
+    // The rows shown highlighted.
+    QList<int> highlightedRows() {
+        QList<int> rows;
+        for (const QModelIndex& index : eventi().ListaBoxNomi->selectionModel()->selectedRows())
+            rows << index.row();
+        return rows;
+    }
+
     // The user choosing a row, as the keyboard does it.
-    void select(int row) { eventi().ListaBoxNomi->setCurrentRow(row); }
+    void select(int row) { eventi().setSelectedIndex(row); }
 
     // Runs start, which may show the editor modally, and whileOpen once the editor's own loop
     // runs. Gives whether the editor closed by itself; an editor left open is closed after a

@@ -144,20 +144,20 @@ TEST_F(EventsWindow, OpeningFromTheMenuShowsItWithOnlyTheRowlessButtonsOn) {
 TEST_F(EventsWindow, ChoosingARowByKeyboardOrMouseTurnsOnModificaAndCancella) {
     open();
     QTest::keyClick(eventi().ListaBoxNomi, Qt::Key_Down);
-    EXPECT_EQ(events().selectedIndex(), 0);
+    EXPECT_EQ(eventi().selectedIndex(), 0);
     EXPECT_EQ(buttons(), AllOn);
 
     // A click on the row that is current already counts as well.
     setButtons(Opened);
-    QListWidget& list = *eventi().ListaBoxNomi;
+    QListView& list = *eventi().ListaBoxNomi;
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                      list.visualItemRect(list.item(0)).center());
+                      list.visualRect(events().index(0)).center());
     EXPECT_EQ(buttons(), AllOn);
 
     setButtons(Opened);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                      list.visualItemRect(list.item(2)).center());
-    EXPECT_EQ(events().selectedIndex(), 2);
+                      list.visualRect(events().index(2)).center());
+    EXPECT_EQ(eventi().selectedIndex(), 2);
     EXPECT_EQ(buttons(), AllOn);
     eventi().hide();
 }
@@ -169,8 +169,8 @@ TEST_F(EventsWindow, TheRowTheListMakesCurrentWhenTabbedIntoIsShownChosen) {
     eventi().Inserisci->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(eventi().Inserisci, Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_TRUE(eventi().ListaBoxNomi->hasFocus());
-    ASSERT_EQ(events().selectedIndex(), 0);
-    EXPECT_TRUE(eventi().ListaBoxNomi->currentItem()->isSelected());
+    ASSERT_EQ(eventi().selectedIndex(), 0);
+    EXPECT_TRUE(eventi().ListaBoxNomi->selectionModel()->isRowSelected(0));
     EXPECT_EQ(buttons(), AllOn);
     eventi().hide();
 }
@@ -179,7 +179,7 @@ TEST_F(EventsWindow, RowsMovedOrClearedByTheProgramChooseNothing) {
     open();
     events().insert(0, Carla);
     events().add(Anna);
-    events().setSelectedIndex(-1);
+    eventi().setSelectedIndex(-1);
     events().replaceAll({Bruno});
     EXPECT_EQ(buttons(), Opened);
 }
@@ -219,7 +219,7 @@ TEST_F(EventsWindow, CancellaAsksAndDeletesTheChosenRowOnlyOnYes) {
         EXPECT_EQ(desktop.calls[0].buttons,
                   (QList<DialogButton>{DialogButton::Yes, DialogButton::No}));
         EXPECT_EQ(events().lines(), c.after);
-        EXPECT_EQ(events().selectedIndex(), -1);
+        EXPECT_EQ(eventi().selectedIndex(), -1);
         EXPECT_EQ(buttons(), Opened);
     }
 }
@@ -235,7 +235,7 @@ TEST_F(EventsWindow, TheDeleteQuestionIsAskedWhateverTheMessagesOptionAndDefault
 TEST_F(EventsWindow, CancellaWithNoRowChosenDeletesNothingYetResetsAsAfterAnyDelete) {
     open();
     select(1);
-    events().setSelectedIndex(-1); // as when the setup dialog reloads the list
+    eventi().setSelectedIndex(-1); // as when the setup dialog reloads the list
     eventi().Cancella->click();
     EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno, Carla}));
     EXPECT_EQ(buttons(), Opened);
@@ -251,7 +251,7 @@ TEST_F(EventsWindow, AfterTheDeleteQuestionTheWindowComingBackChoosesNoRow) {
     };
     const std::vector<Case> cases = {{"Yes", DialogButton::Yes, {Anna, Carla}},
                                      {"No", DialogButton::No, {Anna, Bruno, Carla}}};
-    QListWidget& list = *eventi().ListaBoxNomi;
+    QListView& list = *eventi().ListaBoxNomi;
     QWidget questionBox;
     desktop.whileModal = [&] {
         questionBox.show();
@@ -266,7 +266,7 @@ TEST_F(EventsWindow, AfterTheDeleteQuestionTheWindowComingBackChoosesNoRow) {
         list.setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(list.hasFocus());
         select(1);
-        ASSERT_EQ(list.selectedItems(), QList<QListWidgetItem*>{list.item(1)});
+        ASSERT_EQ(highlightedRows(), QList<int>{1});
         desktop.answers.push_back(c.answer);
 
         QTest::keyClick(&list, Qt::Key_Escape);
@@ -278,8 +278,8 @@ TEST_F(EventsWindow, AfterTheDeleteQuestionTheWindowComingBackChoosesNoRow) {
 
         EXPECT_EQ(dialogTexts(), QStringList{"Vuoi cancellare questo evento ?"});
         EXPECT_EQ(events().lines(), c.after);
-        EXPECT_TRUE(list.selectedItems().isEmpty());
-        EXPECT_EQ(events().selectedIndex(), -1);
+        EXPECT_TRUE(highlightedRows().isEmpty());
+        EXPECT_EQ(eventi().selectedIndex(), -1);
         EXPECT_EQ(buttons(), Opened);
         QTest::keyClick(&list, Qt::Key_Escape);
         EXPECT_EQ(dialogTexts().size(), 1);
@@ -290,7 +290,7 @@ TEST_F(EventsWindow, AfterTheDeleteQuestionTheWindowComingBackChoosesNoRow) {
 
 // Modifica and Cancella stay off after every use of the editor until a row is chosen again.
 TEST_F(EventsWindow, AfterTheEditorClosesTheWindowComingBackChoosesNoRow) {
-    QListWidget& list = *eventi().ListaBoxNomi;
+    QListView& list = *eventi().ListaBoxNomi;
     open();
     QApplication::setActiveWindow(&eventi());
     list.setFocus(Qt::TabFocusReason);
@@ -306,23 +306,23 @@ TEST_F(EventsWindow, AfterTheEditorClosesTheWindowComingBackChoosesNoRow) {
     QCoreApplication::processEvents();
 
     EXPECT_EQ(events().count(), 4);
-    EXPECT_TRUE(list.selectedItems().isEmpty());
-    EXPECT_EQ(events().selectedIndex(), -1);
+    EXPECT_TRUE(highlightedRows().isEmpty());
+    EXPECT_EQ(eventi().selectedIndex(), -1);
     EXPECT_EQ(buttons(), Opened);
     eventi().hide();
 }
 
 TEST_F(EventsWindow, ACtrlClickThatTakesTheHighlightOffLeavesNoRowToWorkOn) {
     open();
-    QListWidget& list = *eventi().ListaBoxNomi;
-    const QPoint bruno = list.visualItemRect(list.item(1)).center();
+    QListView& list = *eventi().ListaBoxNomi;
+    const QPoint bruno = list.visualRect(events().index(1)).center();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, bruno);
-    ASSERT_EQ(list.selectedItems(), QList<QListWidgetItem*>{list.item(1)});
+    ASSERT_EQ(highlightedRows(), QList<int>{1});
     ASSERT_EQ(buttons(), AllOn);
 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, bruno);
     QCoreApplication::processEvents(); // as the event loop goes on after the click
-    EXPECT_TRUE(list.selectedItems().isEmpty());
+    EXPECT_TRUE(highlightedRows().isEmpty());
     EXPECT_EQ(buttons(), Opened);
     // As the button or Esc would, were Cancella still on.
     eventi().CancellaClick();
@@ -374,7 +374,7 @@ TEST_F(EventsWindow, InserisciOpensAnEmptyEditorModelessWithTheTypeOfItsLastUse)
     EXPECT_TRUE(editor().isVisible());
     EXPECT_FALSE(editor().isModal());
     EXPECT_EQ(buttons(), AllOff);
-    EXPECT_EQ(events().selectedIndex(), -1);
+    EXPECT_EQ(eventi().selectedIndex(), -1);
     EXPECT_EQ(state().EditIndex, -1);
     EXPECT_EQ(editor().inputName->text(), "");
     EXPECT_EQ(editor().dateInput->text(), "  /  /  ");
@@ -470,7 +470,7 @@ TEST_F(EventsWindow, ModifyThenOkUnchangedGivesBackTheIdenticalRowAtTheSameIndex
         open();
         ASSERT_TRUE(modify(row, [this] { editor().okButton->click(); }));
         EXPECT_EQ(events().lines(), rows);
-        EXPECT_EQ(events().selectedIndex(), -1);
+        EXPECT_EQ(eventi().selectedIndex(), -1);
         EXPECT_EQ(buttons(), Opened);
     }
     eventi().hide();
@@ -497,7 +497,7 @@ TEST_F(EventsWindow, ModifyThenCancelLeavesTheListAndOnlyTheRowlessButtonsOn) {
         editor().cancelButton->click();
     }));
     EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno, Carla}));
-    EXPECT_EQ(events().selectedIndex(), -1);
+    EXPECT_EQ(eventi().selectedIndex(), -1);
     EXPECT_EQ(buttons(), Opened);
     eventi().hide();
 }
@@ -619,7 +619,7 @@ TEST_F(ClosingEventsWindow, EveryWayOfClosingWritesTheKeysAndTheFileAndHides) {
         EXPECT_EQ(stored("Autore"), MakerText());
         EXPECT_EQ(stored("Programma"), "Quelbin 2.37.0");
         EXPECT_EQ(fileLines(), (QStringList{Anna, Bruno2, Carla}));
-        EXPECT_EQ(events().selectedIndex(), -1);
+        EXPECT_EQ(eventi().selectedIndex(), -1);
     }
 }
 
@@ -783,7 +783,7 @@ TEST_F(ClosingEventsWindow, ModifyKeepsTheLoadedYearUnlessAnotherDateIsTyped) {
         open();
         // Shown again, the window gives the list the focus, which makes its first row current
         // unchosen; the choice of the row below must be a change of row.
-        events().setSelectedIndex(-1);
+        eventi().setSelectedIndex(-1);
         bool opened = false;
         ASSERT_TRUE(modify(0, [&] {
             opened = true;

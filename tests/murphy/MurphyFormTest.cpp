@@ -42,7 +42,7 @@ protected:
     }
 
     bool openAndClick(QTextEdit* memo, const std::function<void()>& beforeClick = {}) {
-        return runModal([this] { OpenMurphy(state()); },
+        return runModal([this] { OpenMurphy(*program.MurphyForm()); },
                         [&] {
                             if (beforeClick)
                                 beforeClick();
@@ -208,7 +208,7 @@ TEST_F(MurphyWindow, AClickOnAnyMemoClosesTheWindowFilledAndCentred) {
 TEST_F(MurphyWindow, EscLeavesTheWindowOpenAndTheCloseBoxClosesIt) {
     writeMurphy("legge\r\ntesto\r\n");
     bool openAfterEsc = false;
-    const bool closed = runModal([this] { OpenMurphy(state()); },
+    const bool closed = runModal([this] { OpenMurphy(*program.MurphyForm()); },
                                  [&] {
                                      QTest::keyClick(&form(), Qt::Key_Escape);
                                      openAfterEsc = form().isVisible();
@@ -268,7 +268,7 @@ TEST_F(MurphyWindow, ReadErrorGoesToTheErrorBoxAndTheWindowOpensAgainAfterwards)
         desktop.calls.clear();
         c.prepare();
 
-        EXPECT_THROW(OpenMurphy(state()), platform::InOutError);
+        EXPECT_THROW(OpenMurphy(*program.MurphyForm()), platform::InOutError);
         EXPECT_FALSE(form().isVisible());
 
         bool appeared = false;

@@ -8,15 +8,15 @@
 #include "core/EventFile.h"
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
-#include "core/ReminderCheck.h"
 #include "core/MurphyFile.h"
+#include "core/ReminderCheck.h"
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"
 #include "support/Fakes.h"
 
-#include <QCoreApplication>
 #include <QCollator>
+#include <QCoreApplication>
 #include <QFile>
 #include <QStorageInfo>
 #include <QTemporaryDir>

@@ -13,8 +13,7 @@
 
 #include <QAction>
 
-Program::Program(const Services& services)
-    : state_(services), alarmPlayer_(services.wavePlayer) {
+Program::Program(const Services& services) : state_(services), alarmPlayer_(services.wavePlayer) {
     alarmPlayer_.setObjectName(QStringLiteral("MediaPlayer1"));
 }
 

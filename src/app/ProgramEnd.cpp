@@ -9,7 +9,6 @@
 #include "platform/ErrorHandler.h"
 #include "platform/Errors.h"
 
-
 namespace {
 
 using platform::DialogButton;
@@ -92,9 +91,8 @@ void ProgramEnd::storeEventsForSessionEnd() {
     if (!writes.eventsFailure)
         return;
     desktop.reportOnStandardError(QStringLiteral("Gli eventi non sono stati salvati in ") +
-                                  EventFilePath(state_.DataDir) +
-                                  QStringLiteral(": ") + platform::MessageOf(writes.eventsFailure) +
-                                  QLatin1Char('.'));
+                                  EventFilePath(state_.DataDir) + QStringLiteral(": ") +
+                                  platform::MessageOf(writes.eventsFailure) + QLatin1Char('.'));
     rescueEventsForSessionEnd();
 }
 

@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/DataFiles.h"
 #include "core/EventFile.h"
+#include "core/ProgramSettings.h"
 #include "core/ReminderCheck.h"
 #include "murphy/UQuelbin3Murphy.h"
 #include "platform/Clock.h"
@@ -12,9 +13,7 @@
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextConversions.h"
-#include "core/ProgramSettings.h"
 #include "settings/UQuelbin3Setup.h"
-
 
 StartupRoutine::StartupRoutine(AppState& state, TQelTimer& clock, TSetup& setup,
                                TMurphyForm& murphy)

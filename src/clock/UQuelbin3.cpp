@@ -1,9 +1,10 @@
 #include "clock/UQuelbin3.h"
 
-#include "core/AppState.h"
 #include "clock/SecondTimer.h"
+#include "core/AppState.h"
 #include "core/DataFiles.h"
 #include "core/ProgramSettings.h"
+#include "core/SettingsStore.h"
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
@@ -13,11 +14,10 @@
 #include "platform/RegionalSettings.h"
 #include "platform/TextConversions.h"
 #include "platform/WindowLook.h"
-#include "core/SettingsStore.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "core/EventFile.h"
 
 #include "core/AppState.h"
-#include "core/EventLayouts.h"
 #include "core/DataFiles.h"
+#include "core/EventLayouts.h"
 #include "core/EventList.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"

@@ -3,8 +3,8 @@
 #include "core/DataFiles.h"
 #include "core/EventList.h"
 #include "core/Release.h"
-#include "platform/DateValue.h"
 #include "platform/AtomicFile.h"
+#include "platform/DateValue.h"
 
 #include <QByteArray>
 #include <QString>

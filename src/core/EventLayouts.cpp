@@ -1,8 +1,8 @@
 #include "core/EventLayouts.h"
 
+#include "core/TextColumns.h"
 #include "platform/TextConversions.h"
 #include "platform/Windows1252.h"
-#include "core/TextColumns.h"
 
 #include <algorithm>
 #include <bit>

@@ -49,11 +49,10 @@ int EventList::sortedRowFor(const QString& line) const {
     // The first line that sorts after the new one; equal lines stay before it, so a line added
     // twice keeps its order of arrival.
     const QCollator collator = LineCollator();
-    const auto place = std::upper_bound(
-        events_.begin(), events_.end(), line,
-        [&collator](const QString& added, const Event& event) {
-            return collator.compare(added, event.line) < 0;
-        });
+    const auto place = std::upper_bound(events_.begin(), events_.end(), line,
+                                        [&collator](const QString& added, const Event& event) {
+                                            return collator.compare(added, event.line) < 0;
+                                        });
     return static_cast<int>(place - events_.begin());
 }
 

@@ -12,7 +12,6 @@
 // first line of a pair being the saying's title, the second its text. The program only reads
 // it.
 
-
 // The lines of the file's bytes. A line ends with CR LF, CR alone or LF alone (files written
 // on Linux end their lines with LF); a line end at the very end adds no further line, an empty
 // line before it counts. A Ctrl-Z (26) ends the text, as the physical end does. Each line that

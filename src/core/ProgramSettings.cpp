@@ -1,13 +1,13 @@
 #include "core/ProgramSettings.h"
 
-#include "core/Release.h"
 #include "core/EventFile.h"
+#include "core/Release.h"
+#include "core/SettingsStore.h"
 #include "platform/Clock.h"
 #include "platform/DateValue.h"
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextConversions.h"
-#include "core/SettingsStore.h"
 
 namespace {
 

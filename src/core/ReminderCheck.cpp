@@ -3,11 +3,11 @@
 #include "core/AppState.h"
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
+#include "core/TextColumns.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextConversions.h"
-#include "core/TextColumns.h"
 
 #include <cmath>
 

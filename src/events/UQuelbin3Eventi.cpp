@@ -3,13 +3,13 @@
 #include "core/AppState.h"
 #include "core/EventFile.h"
 #include "core/EventLayouts.h"
+#include "core/ProgramSettings.h"
 #include "core/ReminderCheck.h"
+#include "core/TextColumns.h"
 #include "platform/Accessibility.h"
 #include "platform/DesktopServices.h"
 #include "platform/ErrorHandler.h"
 #include "platform/WindowLook.h"
-#include "core/ProgramSettings.h"
-#include "core/TextColumns.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -17,8 +17,8 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QStyle>

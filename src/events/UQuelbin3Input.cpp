@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
+#include "core/TextColumns.h"
 #include "events/MaskedDateEdit.h"
 #include "events/RadioGroup.h"
 #include "platform/Accessibility.h"
@@ -14,7 +15,6 @@
 #include "platform/TextConversions.h"
 #include "platform/WindowLook.h"
 #include "platform/Windows1252.h"
-#include "core/TextColumns.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -86,8 +86,7 @@ int TypeItemFor(const QString& type, const QStringList& captions) {
 
 // A dialog of the main window: window managers keep it with the main window and, where they
 // honour the hints, give it neither a minimise nor a maximise box.
-TInputForm::TInputForm(AppState& state, QWidget* mainWindow)
-    : QDialog(mainWindow), state_(state) {
+TInputForm::TInputForm(AppState& state, QWidget* mainWindow) : QDialog(mainWindow), state_(state) {
     setObjectName(QStringLiteral("InputForm"));
     setWindowTitle(QStringLiteral("InputForm"));
     buildControls();

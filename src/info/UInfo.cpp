@@ -1,8 +1,8 @@
 #include "info/UInfo.h"
 
 #include "core/AppState.h"
-#include "core/Release.h"
 #include "core/EventFile.h"
+#include "core/Release.h"
 #include "info/ClickArea.h"
 #include "info/InfoPictures.h"
 #include "platform/Accessibility.h"

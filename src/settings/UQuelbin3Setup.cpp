@@ -3,7 +3,9 @@
 #include "core/AppState.h"
 #include "core/DataFiles.h"
 #include "core/EventFile.h"
+#include "core/ProgramSettings.h"
 #include "core/ReminderCheck.h"
+#include "core/SettingsStore.h"
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
@@ -12,9 +14,7 @@
 #include "platform/TextConversions.h"
 #include "platform/WindowLook.h"
 #include "settings/DirectoryLists.h"
-#include "core/ProgramSettings.h"
 #include "settings/SpinEdit.h"
-#include "core/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -8,8 +8,8 @@
 #include "core/EventFile.h"
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
-#include "events/UQuelbin3Eventi.h"
 #include "core/MurphyFile.h"
+#include "events/UQuelbin3Eventi.h"
 #include "murphy/UQuelbin3Murphy.h"
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"
@@ -538,9 +538,9 @@ void PrintTo(const VanishCase& c, std::ostream* out) {
 class VanishingEventFile : public Faults, public ::testing::WithParamInterface<VanishCase> {
 public:
     using Faults::clockRuns;
+    using Faults::main;
     using Faults::removeEventFileWhenTheListIsEmptied;
     using Faults::runStartup;
-    using Faults::main;
     using Faults::setup;
     using Faults::startAfresh;
     using Faults::state;
@@ -722,8 +722,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The folder list still names the folder that is gone; the events in the list are
         // the ones stored into it once it is back.
         RemovedFolderCase{
-            "ok_in_setup",
-            [](RemovedDataFolder& program) { program.main().Setup1->trigger(); },
+            "ok_in_setup", [](RemovedDataFolder& program) { program.main().Setup1->trigger(); },
             [](RemovedDataFolder& program) { program.setup().OkButton->click(); },
             [](RemovedDataFolder& program) -> QWidget* { return &program.setup(); }, Before}),
     CaseName<RemovedFolderCase>);

@@ -1,9 +1,9 @@
 #include "clock/SecondTimer.h"
 #include "clock/UQuelbin3.h"
+#include "core/SettingsStore.h"
 #include "info/UInfo.h"
 #include "settings/UQuelbin3Setup.h"
 #include "support/ProgramFixture.h"
-#include "core/SettingsStore.h"
 
 #include <QApplication>
 #include <QCheckBox>

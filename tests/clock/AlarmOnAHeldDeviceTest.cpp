@@ -1,6 +1,6 @@
-#include "core/AppState.h"
 #include "app/Program.h"
 #include "clock/UQuelbin3.h"
+#include "core/AppState.h"
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"
 #include "platform/ScopedAlsaConfig.h"

@@ -3,13 +3,13 @@
 #include "core/EventFile.h"
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
+#include "core/SettingsStore.h"
 #include "events/UQuelbin3Eventi.h"
 #include "murphy/UQuelbin3Murphy.h"
 #include "platform/RegionalSettingsDetail.h"
 #include "settings/DirectoryLists.h"
 #include "settings/UQuelbin3Setup.h"
 #include "support/ProgramFixture.h"
-#include "core/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QDir>

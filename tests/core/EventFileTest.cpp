@@ -2,12 +2,12 @@
 
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
+#include "core/TextColumns.h"
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "support/DiskFaults.h"
 #include "support/FileBytes.h"
 #include "support/StateFixture.h"
-#include "core/TextColumns.h"
 
 #include <QDir>
 #include <QFile>

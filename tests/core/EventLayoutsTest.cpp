@@ -1,8 +1,8 @@
 #include "core/EventLayouts.h"
 
+#include "core/TextColumns.h"
 #include "platform/Errors.h"
 #include "platform/TextConversions.h"
-#include "core/TextColumns.h"
 
 #include <gtest/gtest.h>
 

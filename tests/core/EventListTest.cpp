@@ -163,8 +163,7 @@ TEST_F(EventListTest, EveryChangeOfTheLinesCountsAsUnwrittenUntilMarkedWritten) 
         {"insert", [](EventList& e) { e.insert(1, "Dora"); }},
         {"remove", [](EventList& e) { e.remove(0); }},
         {"clear", [](EventList& e) { e.clear(); }},
-        {"replace all with the same lines",
-         [](EventList& e) { e.replaceAll(e.lines()); }},
+        {"replace all with the same lines", [](EventList& e) { e.replaceAll(e.lines()); }},
         {"sorting turned on reorders", [](EventList& e) { e.setSorted(true); }},
     };
     for (const Change& change : changes) {

@@ -25,8 +25,8 @@ protected:
                                   QStringLiteral("<none>"), 1023);
     }
     void store(const QString& key, const QString& value) {
-        ASSERT_TRUE(profile.writeString(QStringLiteral("Quelbin.Ini"), QStringLiteral("setup"),
-                                        key, value));
+        ASSERT_TRUE(profile.writeString(QStringLiteral("Quelbin.Ini"), QStringLiteral("setup"), key,
+                                        value));
     }
 };
 

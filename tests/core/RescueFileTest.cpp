@@ -6,8 +6,8 @@
 #include "platform/Errors.h"
 #include "support/DiskFaults.h"
 #include "support/FileBytes.h"
-#include "support/StateFixture.h"
 #include "support/SavedEnvironmentVariable.h"
+#include "support/StateFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "support/FileBytes.h"
 #include "core/SettingsStore.h"
+#include "support/FileBytes.h"
 
 #include "platform/Errors.h"
 #include "platform/ProfileService.h"

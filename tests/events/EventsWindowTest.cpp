@@ -1,8 +1,8 @@
 #include "core/EventFile.h"
+#include "core/TextColumns.h"
 #include "events/EventsWindowSupport.h"
 #include "platform/DesktopServices.h"
 #include "support/FileBytes.h"
-#include "core/TextColumns.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "platform/QtDesktopServices.h"
 
 #include "clock/UQuelbin3.h"
+#include "core/SettingsStore.h"
 #include "info/UInfo.h"
 #include "platform/TonePlayer.h"
 #include "support/ProgramFixture.h"
-#include "core/SettingsStore.h"
 
 #include <QApplication>
 #include <QTest>

@@ -5,12 +5,12 @@
 #include "core/EventFile.h"
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
+#include "core/SettingsStore.h"
+#include "core/TextColumns.h"
 #include "events/UQuelbin3Eventi.h"
 #include "settings/DirectoryLists.h"
 #include "settings/SpinEdit.h"
 #include "support/ProgramFixture.h"
-#include "core/TextColumns.h"
-#include "core/SettingsStore.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,6 +2,7 @@
 
 #include "platform/Autostart.h"
 #include "support/FileBytes.h"
+#include "support/QtPrinters.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

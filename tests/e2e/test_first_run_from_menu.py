@@ -58,10 +58,10 @@ class FirstRunFromMenu(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.home, True)
         self.data_dir = os.path.join(self.home, ".local", "share", "quelbin")
 
-    def start_from_menu(self):
+    def start_from_menu(self, **variables):
+        env = {"XDG_STATE_HOME": os.path.join(self.home, ".state"), **variables}
         quelbin = QuelbinProcess(self.command, home=self.home, cwd=self.home,
-                                 arguments=self.arguments,
-                                 extra_env={"XDG_STATE_HOME": os.path.join(self.home, ".state")})
+                                 arguments=self.arguments, extra_env=env)
         self.addCleanup(quelbin.close)
         return quelbin
 
@@ -103,6 +103,19 @@ class FirstRunFromMenu(unittest.TestCase):
             self.assertEqual(murphy.read(), own_sayings)
         self.assertTrue(filecmp.cmp(os.path.join(self.samples, "Quelbin.wav"),
                                     os.path.join(self.data_dir, "Quelbin.wav"), shallow=False))
+
+    def test_without_a_data_folder_the_program_still_starts_and_asks_for_one(self):
+        # A file where the data folder's parent belongs: not even root can make the folder.
+        blocked = os.path.join(self.home, "not-a-folder")
+        with open(blocked, "w", encoding="utf-8") as blocker:
+            blocker.write("x")
+
+        quelbin = self.start_from_menu(XDG_DATA_HOME=blocked)
+        alert = quelbin.alert_saying("File eventi mancante o errato.")
+        quelbin.press(quelbin.find_in(alert, "OK", "push button"))
+        window_by_title("^Setup$")
+        with open(quelbin.log_path, errors="replace") as log:
+            self.assertIn("could not be prepared", log.read())
 
 
 if __name__ == "__main__":

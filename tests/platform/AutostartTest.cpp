@@ -1,6 +1,7 @@
 #include "platform/Autostart.h"
 
 #include "support/FileBytes.h"
+#include "support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>

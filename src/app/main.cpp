@@ -1,9 +1,11 @@
+#include "app/CommandLine.h"
 #include "app/Program.h"
 #include "clock/UQuelbin3.h"
 #include "platform/Clock.h"
 #include "platform/EndRequests.h"
 #include "platform/ErrorHandler.h"
 #include "platform/GuardedApplication.h"
+#include "platform/PlatformChoice.h"
 #include "platform/ProfileService.h"
 #include "platform/QtDesktopServices.h"
 #include "platform/RegionalSettings.h"
@@ -29,7 +31,12 @@ bool displayAvailable() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!displayAvailable()) {
+    // Options that answer on the terminal need no display and make no window.
+    const app::Command command = app::ParseCommandLine(app::ArgumentsOf(argc, argv));
+    if (command.action != app::CommandAction::Start)
+        return app::RunCommand(command, argc, argv);
+    platform::ApplyPlatformChoice(command.platformArgument);
+    if (!command.platformArgument && !displayAvailable()) {
         std::fputs("quelbin: no graphical display (DISPLAY or WAYLAND_DISPLAY is not set); "
                    "start it from a desktop session.\n",
                    stderr);

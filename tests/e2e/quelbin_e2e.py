@@ -33,7 +33,8 @@ def wait_for(predicate, timeout=10.0, interval=0.1, what="condition"):
 class QuelbinProcess:
     """One run of the program with a home folder of its own."""
 
-    def __init__(self, binary, home=None, cwd=None, faketime=None, extra_env=None):
+    def __init__(self, binary, home=None, cwd=None, faketime=None, extra_env=None,
+                 arguments=()):
         """Starts the program with home as its home folder and cwd (home unless given) as its
         working directory; a home given by the caller is left in place at the end, a fresh
         one is removed."""
@@ -51,7 +52,7 @@ class QuelbinProcess:
         env.update(extra_env or {})
         # Kept, so that a test can start another copy as the same user in the same session.
         self.env = env
-        command = [binary]
+        command = [binary, *arguments]
         if faketime:
             command = ["faketime", "-f", faketime] + command
         self.log_path = os.path.join(self.home, "quelbin.log")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop finds there: the
-# program, the desktop entry, the icons, the metainfo and the sample files, each valid.
+# program and its launcher, the desktop entry, the icons, the metainfo and the sample files,
+# each valid.
 set -euo pipefail
 build_dir=${1:?usage: check_install.sh BUILD_DIR}
 
@@ -10,6 +11,8 @@ cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 
 expected=(
     bin/quelbin
+    bin/quelbin-start
+    libexec/quelbin/prepare-data-dir.sh
     share/applications/quelbin.desktop
     share/metainfo/org.example.Quelbin.metainfo.xml
     share/icons/hicolor/scalable/apps/quelbin.svg
@@ -26,7 +29,16 @@ for file in "${expected[@]}"; do
         status=1
     fi
 done
-[ -x "$prefix/bin/quelbin" ] || { echo "bin/quelbin is not executable" >&2; status=1; }
+for program in bin/quelbin bin/quelbin-start libexec/quelbin/prepare-data-dir.sh; do
+    [ -x "$prefix/$program" ] || { echo "$program is not executable" >&2; status=1; }
+done
+
+# The menu entry runs a command that the installation holds in its bin folder.
+exec_command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$prefix/share/applications/quelbin.desktop")
+if [ -z "$exec_command" ] || [ ! -x "$prefix/bin/$exec_command" ]; then
+    echo "the desktop entry runs '$exec_command', which is not in $prefix/bin" >&2
+    status=1
+fi
 
 # Each PNG is as large as the folder it lies in says.
 for size in 16 22 24 32 48 64 128 256; do

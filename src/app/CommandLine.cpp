@@ -1,0 +1,161 @@
+#include "app/CommandLine.h"
+
+#include "app/Release.h"
+#include "platform/Autostart.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+#include <utility>
+
+namespace app {
+
+namespace {
+
+const QString HelpName = QStringLiteral("help");
+const QString VersionName = QStringLiteral("version");
+const QString AutostartName = QStringLiteral("autostart");
+const QString PlatformName = QStringLiteral("platform");
+
+// Options that QApplication takes from the command line itself; accepted here so that they
+// keep working, and not shown in the help.
+const char* const QtValueOptions[] = {
+    "platform",        "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+    "display",         "geometry",           "style",         "stylesheet"};
+const char* const QtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb"};
+
+QCommandLineOption Hidden(QCommandLineOption option) {
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return option;
+}
+
+// The parser with every option the program knows. Qt's options start with a single dash and
+// are whole words, so single-dash words are read as long options.
+void DescribeOptions(QCommandLineParser& parser) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("Sveglia e promemoria di compleanni, onomastici e anniversari."));
+    parser.addOption(QCommandLineOption({QStringLiteral("h"), HelpName},
+                                        QStringLiteral("Mostra questo aiuto ed esce.")));
+    parser.addOption(QCommandLineOption({QStringLiteral("v"), VersionName},
+                                        QStringLiteral("Mostra la versione ed esce.")));
+    parser.addOption(QCommandLineOption(
+        AutostartName,
+        QStringLiteral("Avvia Quelbin all'inizio di ogni sessione del desktop (on) "
+                       "o non più (off)."),
+        QStringLiteral("on|off")));
+    for (const char* name : QtValueOptions)
+        parser.addOption(Hidden(
+            QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
+    for (const char* name : QtFlagOptions)
+        parser.addOption(Hidden(QCommandLineOption(QString::fromLatin1(name))));
+}
+
+Command Failure(QString error) {
+    return Command{CommandAction::Error, std::move(error), false};
+}
+
+QString ParseError(const QCommandLineParser& parser) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return QStringLiteral("opzione sconosciuta '%1' (vedi quelbin --help)")
+            .arg(unknown.constFirst());
+    return parser.errorText();
+}
+
+Command AutostartCommand(const QString& value) {
+    if (value == QLatin1String("on"))
+        return Command{CommandAction::AutostartOn, {}, false};
+    if (value == QLatin1String("off"))
+        return Command{CommandAction::AutostartOff, {}, false};
+    return Failure(
+        QStringLiteral("valore non valido per --autostart: '%1' (on oppure off)").arg(value));
+}
+
+int AutostartOn(const QString& entry, QTextStream& out) {
+    platform::WriteAutostartEntry(entry);
+    out << QStringLiteral("Avvio automatico attivato: %1").arg(entry) << '\n';
+    return 0;
+}
+
+int AutostartOff(const QString& entry, QTextStream& out) {
+    if (platform::RemoveAutostartEntry(entry))
+        out << QStringLiteral("Avvio automatico disattivato: rimosso %1").arg(entry) << '\n';
+    else
+        out << QStringLiteral("Avvio automatico già disattivato: %1 non c'è").arg(entry) << '\n';
+    return 0;
+}
+
+} // namespace
+
+Command ParseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    DescribeOptions(parser);
+    if (!parser.parse(arguments))
+        return Failure(ParseError(parser));
+    if (!parser.positionalArguments().isEmpty())
+        return Failure(QStringLiteral("argomento inatteso '%1' (vedi quelbin --help)")
+                           .arg(parser.positionalArguments().constFirst()));
+    if (parser.isSet(HelpName))
+        return Command{CommandAction::Help, {}, false};
+    if (parser.isSet(VersionName))
+        return Command{CommandAction::Version, {}, false};
+    if (parser.isSet(AutostartName))
+        return AutostartCommand(parser.value(AutostartName));
+    return Command{CommandAction::Start, {}, parser.isSet(PlatformName)};
+}
+
+QString HelpText() {
+    QCommandLineParser parser;
+    DescribeOptions(parser);
+    return parser.helpText();
+}
+
+int RunCommand(const Command& command, const QString& autostartEntry, QTextStream& out,
+               QTextStream& err) {
+    try {
+        switch (command.action) {
+        case CommandAction::Help:
+            out << HelpText();
+            return 0;
+        case CommandAction::Version:
+            out << ProgramRelease << '\n';
+            return 0;
+        case CommandAction::AutostartOn:
+            return AutostartOn(autostartEntry, out);
+        case CommandAction::AutostartOff:
+            return AutostartOff(autostartEntry, out);
+        case CommandAction::Error:
+            err << "quelbin: " << command.error << '\n';
+            return 2;
+        case CommandAction::Start:
+            break;
+        }
+    } catch (const platform::AutostartError& error) {
+        err << "quelbin: " << QString::fromStdString(error.what()) << '\n';
+        return 1;
+    }
+    err << "quelbin: nothing to do on the command line\n";
+    return 2;
+}
+
+int RunCommand(const Command& command, int& argc, char** argv) {
+    const QCoreApplication core(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return RunCommand(command, platform::AutostartEntryPath(), out, err);
+}
+
+QStringList ArgumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index)
+        arguments << QFile::decodeName(argv[index]);
+    return arguments;
+}
+
+} // namespace app

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+namespace app {
+
+// What the command line asks for. Without options the program starts as a window; the other
+// actions answer on the terminal and end, also where there is no display.
+enum class CommandAction { Start, Help, Version, AutostartOn, AutostartOff, Error };
+
+struct Command {
+    CommandAction action = CommandAction::Start;
+    // Error: what is wrong, in one line.
+    QString error;
+    // Start: the platform was chosen on the command line (Qt's -platform).
+    bool platformArgument = false;
+};
+
+// arguments as the process got them, the program's name first. Qt's own options (-platform,
+// -style, -session and the like) are left to the application object.
+Command ParseCommandLine(const QStringList& arguments);
+
+// The text of --help.
+QString HelpText();
+
+// Carries out any action but Start and gives the exit status: 0 done, 1 the autostart entry
+// could not be written or removed, 2 a wrong command line. autostartEntry is where the entry
+// lies.
+int RunCommand(const Command& command, const QString& autostartEntry, QTextStream& out,
+               QTextStream& err);
+
+// For main: the same with a core application of its own, the autostart entry of this user
+// and the process's standard output and error.
+int RunCommand(const Command& command, int& argc, char** argv);
+
+// The process's arguments as text.
+QStringList ArgumentsOf(int argc, char** argv);
+
+} // namespace app

@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "app/Release.h"
+#include "core/Release.h"
 #include "platform/Autostart.h"
 
 #include <QCommandLineOption>

@@ -161,4 +161,23 @@ TEST_F(ReminderCheck, AnEmptyListShowsNothing) {
     EXPECT_EQ(desktop.whats(), (QStringList{"busy", "busy"}));
 }
 
+// The terminal and other callers take the reminders without any box: finding them asks
+// nothing of the desktop, and a bad date ends the list where it stands.
+TEST_F(ReminderCheck, FindingTheRemindersShowsNothingAndStopsAtABadDate) {
+    addEvent("Ivo", "16/12/70", "Compleanno");
+    addEvent("Eva", "18/12/70", "Onomastico");
+    addEvent("Lia", "31/04/70", "Compleanno");
+    addEvent("Max", "16/12/70", "Compleanno");
+    const Reminders found =
+        FindReminders(state().Events, QDate(2026, 12, 16), 4, formats.current());
+    EXPECT_TRUE(desktop.calls.empty());
+    ASSERT_EQ(found.found.size(), 2U);
+    EXPECT_EQ(found.found[0],
+              (Reminder{"Oggi ricordati il Compleanno di " + nameColumn("Ivo"), true}));
+    EXPECT_EQ(found.found[1],
+              (Reminder{"Dopodomani ricordati l'Onomastico di " + nameColumn("Eva"), false}));
+    EXPECT_TRUE(found.stoppedBy);
+    EXPECT_THROW(std::rethrow_exception(found.stoppedBy), platform::ConvertError);
+}
+
 } // namespace

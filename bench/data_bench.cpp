@@ -41,10 +41,13 @@ const char* const Types[] = {"Compleanno", "Onomastico", "Anniversario", "Ricord
 // its own, as the core tests build it.
 class BenchState {
 public:
-    BenchProgram()
+    BenchState()
         : clock(QDateTime(QDate(2026, 12, 16), QTime(9, 41, 20))), formats(regional),
           settingsFolder(settingsDir.path()), profile(settingsFolder), errors(desktop),
           appState(Services{desktop, clock, formats, wavePlayer, profile, errors}) {
+        // The separators the main window sets as it is created, which the event lines use.
+        formats.current().timeSeparator = QLatin1Char('.');
+        formats.current().dateSeparator = QLatin1Char('/');
         state().DataDir = dataDir.path() + QLatin1Char('/');
         state().DaysBefore = 4;
     }

@@ -68,7 +68,7 @@ void Program::connectWindows() {
                      &TInputForm::setMissingNameTold);
 }
 
-void Program::show() {
+void Program::showMainWindow() {
     TQelTimer* main = qelTimer_.get();
     main->show();
     // Queued, so that the start-up routine and the modal windows it opens run inside the event

@@ -28,7 +28,7 @@ public:
     void create();
     // Shows the main window and queues its start-up routine, which runs once the caller has
     // started the event loop.
-    void show();
+    void showMainWindow();
     // The session asks the program to end: see ProgramEnd::endForSession.
     void endForSession();
 

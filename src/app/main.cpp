@@ -73,6 +73,6 @@ int main(int argc, char** argv) {
     QObject::connect(&endRequests, &platform::EndRequests::endRequested, mainWindow,
                      errors.guarded([&program] { program.endForSession(); }));
 
-    program.show();
+    program.showMainWindow();
     return app.exec();
 }

@@ -25,11 +25,6 @@ namespace {
 
 using platform::InOutError;
 
-// "Quelbin Team", each byte being the character's code plus its position (1 to 12), so that
-// the name does not stand in the binary as plain text.
-constexpr std::array<unsigned char, 12> EncodedMaker = {82,  119, 104, 112, 103, 111,
-                                                        117, 40,  93,  111, 108, 121};
-
 // The length of "Quelbin 2.": files of any release of the same major version are accepted.
 constexpr qsizetype MajorVersionPrefixLength = 10;
 
@@ -198,16 +193,6 @@ bool ListHoldsFile(const AppState& state, const QString& path) {
 
 } // namespace
 
-QString MakerText() {
-    QString text;
-    text.reserve(static_cast<qsizetype>(EncodedMaker.size()));
-    for (std::size_t i = 0; i < EncodedMaker.size(); ++i) {
-        const int position = static_cast<int>(i) + 1;
-        text += QChar(EncodedMaker[i] - position);
-    }
-    return text;
-}
-
 bool FileCanOpen(const QString& path) {
     if (path.isEmpty())
         return false;
@@ -256,11 +241,11 @@ void LoadEventList(AppState& state) {
     events.clear();
     state.ListedEventFile.reset();
     const QString path = EventFilePath(state.DataDir);
-    const EventFileRead read = ReadEventFile(path, state.services.formats.current());
+    EventFileRead read = ReadEventFile(path, state.services.formats.current());
     // The events read before a failure are kept: a save after a failed load then keeps them
     // too. Every line then in the list came from the file: nothing the user typed is left that
     // the file lacks.
-    events.replaceAllEvents(read.events);
+    events.replaceAllEvents(std::move(read.events));
     events.markWritten();
     if (read.failure)
         std::rethrow_exception(read.failure);

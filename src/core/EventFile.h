@@ -27,10 +27,6 @@ inline constexpr const char* EventFileVersion = ProgramRelease;
 // The fixed date of every header, written by SaveEventList and required by ValidateEventFile.
 inline const platform::DateValue Stamp = platform::EncodeDate(1999, 5, 17);
 
-// The program's maker, 12 characters; also written to the settings file and shown in the info
-// window. Built afresh at each call from a form that does not show it as plain text.
-QString MakerText();
-
 // Whether path is not empty and names an existing file that opens for reading and writing.
 bool FileCanOpen(const QString& path);
 

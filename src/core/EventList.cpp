@@ -93,15 +93,14 @@ void EventList::replaceAll(const QStringList& newLines) {
     events.reserve(static_cast<std::size_t>(newLines.size()));
     for (const QString& line : newLines)
         events.push_back(Event{line, std::nullopt});
-    replaceAllEvents(events);
+    replaceAllEvents(std::move(events));
 }
 
-void EventList::replaceAllEvents(const std::vector<Event>& events) {
-    std::vector<Event> ordered = events;
+void EventList::replaceAllEvents(std::vector<Event> events) {
     // Adding the lines one by one at their sorted place gives the same order as a stable sort.
     if (sorted_)
-        SortStably(ordered);
-    resetTo(std::move(ordered));
+        SortStably(events);
+    resetTo(std::move(events));
 }
 
 std::optional<platform::DateValue> EventList::storedDate(int index) const {

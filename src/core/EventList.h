@@ -45,7 +45,7 @@ public:
     // Empties the list and adds each line in turn.
     void replaceAll(const QStringList& lines);
     // The same for events read from the event file, each keeping its file date.
-    void replaceAllEvents(const std::vector<Event>& events);
+    void replaceAllEvents(std::vector<Event> events);
     // The date the event file gave the row; it stays with its row, through sorting too, until
     // the row is replaced. Nothing for a row entered in the editor.
     std::optional<platform::DateValue> storedDate(int index) const;

@@ -1,6 +1,5 @@
 #include "core/ProgramSettings.h"
 
-#include "core/EventFile.h"
 #include "core/Release.h"
 #include "core/SettingsStore.h"
 #include "platform/Clock.h"

@@ -1,7 +1,6 @@
 #include "info/UInfo.h"
 
 #include "core/AppState.h"
-#include "core/EventFile.h"
 #include "core/Release.h"
 #include "info/ClickArea.h"
 #include "info/InfoPictures.h"

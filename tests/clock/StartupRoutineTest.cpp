@@ -378,7 +378,7 @@ TEST_F(FirstStart, AStoredFolderThatIsGoneLeavesTheListWhereItIs) {
 }
 
 TEST_F(StartupRoutine, ShowingTheProgramQueuesItForTheEventLoop) {
-    program.show();
+    program.showMainWindow();
     EXPECT_TRUE(program.QelTimer()->isVisible());
     EXPECT_FALSE(clockRuns());
     EXPECT_TRUE(state().DataDir.isEmpty());

@@ -2,14 +2,14 @@
 
 #include "app/ProgramEnd.h"
 #include "app/StartupRoutine.h"
-#include "clock/UQuelbin3.h"
-#include "events/UQuelbin3Eventi.h"
-#include "events/UQuelbin3Input.h"
-#include "info/UInfo.h"
-#include "murphy/UQuelbin3Murphy.h"
+#include "clock/ClockWindow.h"
+#include "events/EventEditor.h"
+#include "events/EventsWindow.h"
+#include "info/InfoWindow.h"
+#include "murphy/MurphyWindow.h"
 #include "platform/DesktopServices.h"
 #include "platform/ErrorHandler.h"
-#include "settings/UQuelbin3Setup.h"
+#include "settings/SetupDialog.h"
 
 #include <QAction>
 

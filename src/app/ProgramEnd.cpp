@@ -4,7 +4,7 @@
 #include "core/DataFiles.h"
 #include "core/EventList.h"
 #include "core/RescueFile.h"
-#include "events/UQuelbin3Eventi.h"
+#include "events/EventsWindow.h"
 #include "platform/DesktopServices.h"
 #include "platform/ErrorHandler.h"
 #include "platform/Errors.h"

@@ -1,19 +1,19 @@
 #include "app/StartupRoutine.h"
 
-#include "clock/UQuelbin3.h"
+#include "clock/ClockWindow.h"
 #include "core/AppState.h"
 #include "core/DataFiles.h"
 #include "core/EventFile.h"
 #include "core/ProgramSettings.h"
 #include "core/ReminderCheck.h"
-#include "murphy/UQuelbin3Murphy.h"
+#include "murphy/MurphyWindow.h"
 #include "platform/Clock.h"
 #include "platform/DateValue.h"
 #include "platform/DesktopServices.h"
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextConversions.h"
-#include "settings/UQuelbin3Setup.h"
+#include "settings/SetupDialog.h"
 
 StartupRoutine::StartupRoutine(AppState& state, TQelTimer& clock, TSetup& setup,
                                TMurphyForm& murphy)

@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
-#include "clock/UQuelbin3.h"
+#include "clock/ClockWindow.h"
 #include "platform/Clock.h"
 #include "platform/EndRequests.h"
 #include "platform/ErrorHandler.h"

@@ -3,14 +3,14 @@
 // In every case the program says what went wrong, keeps what was stored byte for byte, stays
 // usable, and stores everything once the fault is gone.
 
+#include "clock/ClockWindow.h"
 #include "clock/SecondTimer.h"
-#include "clock/UQuelbin3.h"
 #include "core/EventFile.h"
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
 #include "core/MurphyFile.h"
-#include "events/UQuelbin3Eventi.h"
-#include "murphy/UQuelbin3Murphy.h"
+#include "events/EventsWindow.h"
+#include "murphy/MurphyWindow.h"
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"
@@ -18,7 +18,7 @@
 #include "platform/WavePlayer.h"
 #include "platform/WaveTestFiles.h"
 #include "settings/DirectoryLists.h"
-#include "settings/UQuelbin3Setup.h"
+#include "settings/SetupDialog.h"
 #include "support/DiskFaults.h"
 #include "support/FileBytes.h"
 #include "support/ProgramFixture.h"

@@ -1,8 +1,8 @@
+#include "clock/ClockWindow.h"
 #include "clock/SecondTimer.h"
-#include "clock/UQuelbin3.h"
 #include "core/SettingsStore.h"
-#include "info/UInfo.h"
-#include "settings/UQuelbin3Setup.h"
+#include "info/InfoWindow.h"
+#include "settings/SetupDialog.h"
 #include "support/ProgramFixture.h"
 
 #include <QApplication>

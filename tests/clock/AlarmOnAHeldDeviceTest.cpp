@@ -1,5 +1,5 @@
 #include "app/Program.h"
-#include "clock/UQuelbin3.h"
+#include "clock/ClockWindow.h"
 #include "core/AppState.h"
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"

@@ -1,14 +1,14 @@
+#include "clock/ClockWindow.h"
 #include "clock/SecondTimer.h"
-#include "clock/UQuelbin3.h"
 #include "core/EventFile.h"
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
 #include "core/SettingsStore.h"
-#include "events/UQuelbin3Eventi.h"
-#include "murphy/UQuelbin3Murphy.h"
+#include "events/EventsWindow.h"
+#include "murphy/MurphyWindow.h"
 #include "platform/RegionalSettingsDetail.h"
 #include "settings/DirectoryLists.h"
-#include "settings/UQuelbin3Setup.h"
+#include "settings/SetupDialog.h"
 #include "support/ProgramFixture.h"
 
 #include <QCheckBox>

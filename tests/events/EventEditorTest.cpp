@@ -1,6 +1,6 @@
 #include "events/EventsWindowSupport.h"
 #include "platform/DesktopServices.h"
-#include "settings/UQuelbin3Setup.h"
+#include "settings/SetupDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "clock/UQuelbin3.h"
+#include "clock/ClockWindow.h"
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
+#include "events/EventEditor.h"
+#include "events/EventsWindow.h"
 #include "events/MaskedDateEdit.h"
 #include "events/RadioGroup.h"
-#include "events/UQuelbin3Eventi.h"
-#include "events/UQuelbin3Input.h"
 #include "support/ModalRun.h"
 #include "support/ProgramFixture.h"
 

@@ -1,7 +1,7 @@
-#include "clock/UQuelbin3.h"
+#include "info/InfoWindow.h"
+#include "clock/ClockWindow.h"
 #include "core/EventFile.h"
 #include "info/ClickArea.h"
-#include "info/UInfo.h"
 #include "support/ProgramFixture.h"
 
 #include <QAction>

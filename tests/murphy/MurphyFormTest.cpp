@@ -1,6 +1,6 @@
-#include "clock/UQuelbin3.h"
+#include "clock/ClockWindow.h"
 #include "core/MurphyFile.h"
-#include "murphy/UQuelbin3Murphy.h"
+#include "murphy/MurphyWindow.h"
 #include "platform/Errors.h"
 #include "support/ModalRun.h"
 #include "support/ProgramFixture.h"

@@ -1,8 +1,8 @@
 #include "platform/QtDesktopServices.h"
 
-#include "clock/UQuelbin3.h"
+#include "clock/ClockWindow.h"
 #include "core/SettingsStore.h"
-#include "info/UInfo.h"
+#include "info/InfoWindow.h"
 #include "platform/TonePlayer.h"
 #include "support/ProgramFixture.h"
 

@@ -1,4 +1,4 @@
-#include "events/UQuelbin3Input.h"
+#include "events/EventEditor.h"
 
 #include "core/AppState.h"
 #include "core/EventLayouts.h"

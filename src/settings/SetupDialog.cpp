@@ -1,4 +1,4 @@
-#include "settings/UQuelbin3Setup.h"
+#include "settings/SetupDialog.h"
 
 #include "core/AppState.h"
 #include "core/DataFiles.h"

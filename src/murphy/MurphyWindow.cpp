@@ -1,4 +1,4 @@
-#include "murphy/UQuelbin3Murphy.h"
+#include "murphy/MurphyWindow.h"
 
 #include "core/AppState.h"
 #include "core/MurphyFile.h"

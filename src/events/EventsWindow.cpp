@@ -1,4 +1,4 @@
-#include "events/UQuelbin3Eventi.h"
+#include "events/EventsWindow.h"
 
 #include "core/AppState.h"
 #include "core/EventFile.h"

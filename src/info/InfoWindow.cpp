@@ -1,4 +1,4 @@
-#include "info/UInfo.h"
+#include "info/InfoWindow.h"
 
 #include "core/AppState.h"
 #include "core/Release.h"

@@ -1,4 +1,4 @@
-#include "clock/UQuelbin3.h"
+#include "clock/ClockWindow.h"
 
 #include "clock/SecondTimer.h"
 #include "core/AppState.h"

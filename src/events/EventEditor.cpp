@@ -59,9 +59,8 @@ protected:
     }
 };
 
-QPushButton* MakeButton(QWidget* parent, const char* name, QStyle::StandardPixmap picture,
-                        const QString& caption) {
-    auto* button = new EnterPressesButton(parent->style()->standardIcon(picture), caption, parent);
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* button = new EnterPressesButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     // An auto-default button would become the default while the dialog shows, and Enter in
     // the name or date field would press it.
@@ -115,9 +114,8 @@ void TInputForm::buildControls() {
     TipoEvento->setObjectName(QStringLiteral("TipoEvento"));
     TipoEvento->setItemIndex(0);
 
-    okButton = MakeButton(this, "okButton", QStyle::SP_DialogOkButton, QStringLiteral("OK"));
-    cancelButton =
-        MakeButton(this, "cancelButton", QStyle::SP_DialogCancelButton, QStringLiteral("Cancel"));
+    okButton = MakeButton(this, "okButton", QStringLiteral("OK"));
+    cancelButton = MakeButton(this, "cancelButton", QStringLiteral("Cancel"));
 
     auto* fields = new QGridLayout;
     fields->addWidget(Label1, 0, 0);
@@ -229,6 +227,10 @@ void TInputForm::reject() {
 
 void TInputForm::showEvent(QShowEvent* event) {
     if (!placed_) {
+        // The stock pictures wait for the first showing, so that a start-up does not look
+        // them up for a dialog that may never be opened.
+        okButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+        cancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
         platform::CenterOnScreen(this);
         placed_ = true;
     }

@@ -118,15 +118,10 @@ TEventi::TEventi(AppState& state) : ListaBoxNomi(new QListView(this)), state_(st
 void TEventi::buildControls() {
     auto* buttons = new QVBoxLayout;
     Inserisci = addButton("Inserisci", QStringLiteral("&Inserisci"), Teal);
-    Inserisci->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     Inserisci->setDefault(true);
     Modifica = addButton("Modifica", QStringLiteral("&Modifica"), Navy);
-    Modifica->setIcon(
-        StockPicture(*style(), QStyle::SP_DialogYesToAllButton, QStyle::SP_DialogApplyButton));
     Cancella = addButton("Cancella", QStringLiteral("Cancella"), Red);
-    Cancella->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     Esci = addButton("Esci", QStringLiteral("&Esci"), Black);
-    Esci->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     chkEvents = addButton("chkEvents", QStringLiteral("Controlla Eventi"), Black);
     for (QPushButton* button : {Inserisci, Modifica, Cancella, Esci, chkEvents})
         buttons->addWidget(button);
@@ -147,7 +142,6 @@ QWidget* TEventi::buildListGroup() {
     ListaBoxNomi->setModel(&state_.Events);
     ListaBoxNomi->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListaBoxNomi->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListaBoxNomi->setFont(ListFont());
     ListaBoxNomi->setItemDelegate(new FixedRowDelegate(ListaBoxNomi));
     ListaBoxNomi->setUniformItemSizes(true);
     QPalette palette = ListaBoxNomi->palette();
@@ -399,8 +393,21 @@ void TEventi::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
+// What only a window on screen needs waits for its first showing, so that a start-up does not
+// pay for a window that may never be opened: the stock pictures of the buttons, and the list's
+// font, which is chosen by measuring the candidates.
+void TEventi::dressForFirstShowing() {
+    Inserisci->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    Modifica->setIcon(
+        StockPicture(*style(), QStyle::SP_DialogYesToAllButton, QStyle::SP_DialogApplyButton));
+    Cancella->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    Esci->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    ListaBoxNomi->setFont(ListFont());
+}
+
 void TEventi::showEvent(QShowEvent* event) {
     if (!placed_) {
+        dressForFirstShowing();
         platform::CenterOnScreen(this);
         placed_ = true;
     }

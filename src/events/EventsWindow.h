@@ -95,6 +95,7 @@ private:
     void rowBecameCurrent(int row);
     // No row highlighted any more: nothing for Modifica and Cancella to work on.
     void highlightChanged();
+    void dressForFirstShowing();
 
     AppState& state_;
     bool placed_ = false;

@@ -51,7 +51,7 @@ QFont ItalicFont(int pixelSize) {
     return font;
 }
 
-QLabel* AddPicture(const char* name, const QPixmap& picture, const QRect& place, QWidget* parent) {
+QLabel* AddPicture(const char* name, const QRect& place, QWidget* parent) {
     auto* image = new QLabel(parent);
     image->setObjectName(QLatin1String(name));
     image->setGeometry(place);
@@ -59,7 +59,6 @@ QLabel* AddPicture(const char* name, const QPixmap& picture, const QRect& place,
     // off its right and bottom edges.
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     image->setScaledContents(false);
-    image->setPixmap(picture);
     return image;
 }
 
@@ -91,16 +90,25 @@ void TinfoForm::buildPanel() {
     Panel1->setGeometry(PanelPlace);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setAlignment(Qt::AlignCenter);
-    // Made first, so the cake lies beneath the clock.
-    Image2 = AddPicture("Image2", DrawCakePicture(), Image2Place, Panel1);
-    Image1 = AddPicture("Image1", DrawClockPicture(), Image1Place, Panel1);
+    // Made first, so the cake lies beneath the clock. The pictures are drawn when the window
+    // first shows.
+    Image2 = AddPicture("Image2", Image2Place, Panel1);
+    Image1 = AddPicture("Image1", Image1Place, Panel1);
+}
+
+// What only a window on screen needs waits for its first showing, so that a start-up does not
+// pay for a window that may never be opened.
+void TinfoForm::dressForFirstShowing() {
+    Image2->setPixmap(DrawCakePicture());
+    Image1->setPixmap(DrawClockPicture());
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    Memo1->setPlainText(NoticeLines.join(QLatin1Char('\n')));
 }
 
 void TinfoForm::buildCloseButton() {
     BitBtn1 = new QToolButton(this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setText(QStringLiteral("&Close"));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     BitBtn1->setIconSize(QSize(32, 32));
     BitBtn1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     BitBtn1->setFont(ItalicFont(21));
@@ -136,7 +144,6 @@ void TinfoForm::buildMemo() {
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     Memo1->setPalette(palette);
-    Memo1->setPlainText(NoticeLines.join(QLatin1Char('\n')));
     Memo1->installEventFilter(this);
 }
 
@@ -194,6 +201,10 @@ bool TinfoForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TinfoForm::showEvent(QShowEvent* event) {
+    if (!dressed_) {
+        dressForFirstShowing();
+        dressed_ = true;
+    }
     QWidget::showEvent(event);
     platform::CenterOnScreen(this);
 }

@@ -43,6 +43,8 @@ private:
     void buildCloseButton();
     void buildMemo();
     void buildHiddenLabel();
+    void dressForFirstShowing();
 
     AppState& state_;
+    bool dressed_ = false;
 };

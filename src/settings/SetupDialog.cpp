@@ -53,12 +53,10 @@ void TSetup::buildControls() {
     auto* right = new QVBoxLayout;
     right->setSpacing(4);
 
-    OkButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                               QStringLiteral("OK"), this);
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
     OkButton->setDefault(true);
-    CancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                   QStringLiteral("Cancel"), this);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
 
     dayBeforeSpinEdit = new SpinEdit(MinDaysBefore, MaxDaysBefore, QLocale().decimalPoint(), this);
@@ -248,6 +246,10 @@ int TSetup::ShowModalForStartup() {
 
 void TSetup::showEvent(QShowEvent* event) {
     if (!placed_) {
+        // The stock pictures wait for the first showing, so that a start-up does not look
+        // them up for a dialog that may never be opened.
+        OkButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+        CancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
         platform::CenterOnScreen(this);
         placed_ = true;
     }

@@ -64,10 +64,13 @@ TEST_F(EventEditor, HasItsFieldsTypesAndButtonsAndNoTitleBarButton) {
 
     EXPECT_EQ(editor().okButton->objectName(), "okButton");
     EXPECT_EQ(editor().okButton->text(), "OK");
-    EXPECT_FALSE(editor().okButton->icon().isNull());
     EXPECT_EQ(editor().cancelButton->objectName(), "cancelButton");
     EXPECT_EQ(editor().cancelButton->text(), "Cancel");
+    // The stock pictures are looked up when the dialog first shows.
+    editor().show();
+    EXPECT_FALSE(editor().okButton->icon().isNull());
     EXPECT_FALSE(editor().cancelButton->icon().isNull());
+    editor().hide();
 }
 
 // A dialog of the main window: window managers that honour the hints give it neither a

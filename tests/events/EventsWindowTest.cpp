@@ -96,6 +96,9 @@ TEST_F(EventsWindow, ShowsTheListFramedBesideAColumnOfFiveButtons) {
 // What lines the columns up is what the user sees, every character equally wide; the font's
 // fixed-pitch flag is not (Noto Sans Mono says it is not fixed, though it is).
 TEST_F(EventsWindow, ListsTheEventsInAFontWhoseCharactersAreEquallyWideSoTheColumnsLineUp) {
+    // Chosen when the window first shows.
+    open();
+    eventi().hide();
     const QFont font = eventi().ListaBoxNomi->font();
     EXPECT_EQ(font.pixelSize(), 13);
     const QFontMetrics metrics(font);

@@ -151,12 +151,25 @@ TEST_F(InfoWindow, PanelCaptionLiesHiddenBehindEitherPicture) {
     EXPECT_EQ(form().Panel1->childAt(middle), form().Image2);
 }
 
+// A start-up draws nothing for a window the user may never open.
+TEST_F(InfoWindow, ThePicturesAreDrawnAtTheFirstShowingOnly) {
+    EXPECT_TRUE(form().Image1->pixmap().isNull());
+    EXPECT_TRUE(form().Image2->pixmap().isNull());
+    EXPECT_TRUE(form().BitBtn1->icon().isNull());
+    form().show();
+    const qint64 clockKey = form().Image1->pixmap().cacheKey();
+    EXPECT_FALSE(form().Image1->pixmap().isNull());
+    form().hide();
+    form().show();
+    EXPECT_EQ(form().Image1->pixmap().cacheKey(), clockKey);
+}
+
 TEST_F(InfoWindow, ThePicturesHaveTheirSizesAndTheClockIsCutOffNotScaled) {
+    form().show();
     const QPixmap clockPicture = form().Image1->pixmap();
     const QPixmap cakePicture = form().Image2->pixmap();
     EXPECT_EQ(clockPicture.size(), QSize(252, 194));
     EXPECT_EQ(cakePicture.size(), QSize(204, 194));
-    form().show();
     const auto asRgb = [](const QPixmap& picture) {
         return picture.toImage().convertToFormat(QImage::Format_RGB32);
     };
@@ -165,6 +178,7 @@ TEST_F(InfoWindow, ThePicturesHaveTheirSizesAndTheClockIsCutOffNotScaled) {
 }
 
 TEST_F(InfoWindow, CloseButtonAndMemoHaveTheirLook) {
+    form().show();
     QToolButton& close = *form().BitBtn1;
     EXPECT_EQ(close.text(), "&Close");
     EXPECT_EQ(close.toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
@@ -202,7 +216,8 @@ TEST_F(InfoWindow, TheMemoComesFirstInTheTabOrderAndTheCloseButtonSecond) {
     EXPECT_EQ(chain, QList<QWidget*>({form().Memo1, form().BitBtn1}));
 }
 
-TEST_F(InfoWindow, MemoHoldsTheNineLinesAsCreated) {
+TEST_F(InfoWindow, MemoHoldsTheNineLinesAsCreatedWhenTheWindowFirstShows) {
+    form().show();
     EXPECT_EQ(memoLines(), LinesAsCreated);
 }
 

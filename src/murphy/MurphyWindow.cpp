@@ -104,7 +104,6 @@ QTextEdit* TMurphyForm::addMemo(const char* name, int height, const QColor& text
     font.setPixelSize(pixelSize);
     memo->setFont(font);
     Paint(memo, textColour);
-    SetCentredText(memo, QLatin1String(name));
     memo->installEventFilter(this);
     memo->viewport()->installEventFilter(this);
     return memo;
@@ -115,6 +114,7 @@ void TMurphyForm::FormShow() {
 }
 
 void TMurphyForm::LoadMurphyMessage() {
+    filled_ = true;
     SetCentredText(MemoDate,
                    platform::FormatDateTime(QLatin1String(DatePattern),
                                             platform::ToDateValue(state_.services.clock.now()),
@@ -194,6 +194,13 @@ void TMurphyForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TMurphyForm::showEvent(QShowEvent* event) {
+    // A window shown before it was ever filled shows each memo's name. Set no earlier, since
+    // laying out the texts loads their fonts, which a start-up need not wait for.
+    if (!filled_) {
+        for (QTextEdit* memo : {MemoDate, Memo1, Memo2})
+            SetCentredText(memo, memo->objectName());
+        filled_ = true;
+    }
     QDialog::showEvent(event);
     platform::CenterOnScreen(this);
 }

@@ -39,6 +39,8 @@ private:
     // The memo where the left button went down, so that only a press and release on the same
     // memo count as a click.
     QTextEdit* pressedMemo_ = nullptr;
+    // Whether the memos hold any text yet.
+    bool filled_ = false;
 };
 
 // Shows the Murphy window modally and returns when it has closed. The window is filled before

@@ -221,6 +221,8 @@ EventFileRead ReadEventFile(const QString& path, const platform::FormatSettings&
             ThrowFileError(errno, Access::Read);
         // Taken before the reading, so that a change made meanwhile shows at the next save.
         read.identity = platform::IdentityOfOpenFile(file.get());
+        if (read.identity && read.identity->size > 0)
+            read.events.reserve(static_cast<std::size_t>(read.identity->size) / EventRecordSize);
         RecordBytes bytes{};
         if (ReadRecord(file, bytes) != RecordRead::Complete)
             throw InOutError(InOutError::Kind::ReadBeyondEnd);

@@ -98,8 +98,8 @@ QStringList SoundModule::programFolders() {
     // The file itself, not a link to it, so that a link in PATH leads to its installation.
     const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     const QString folder = QFileInfo(executable).absolutePath();
-    return {folder,
-            QDir::cleanPath(folder + QLatin1Char('/') + QStringLiteral(QUELBIN_BIN_TO_SOUND_MODULE))};
+    return {folder, QDir::cleanPath(folder + QLatin1Char('/') +
+                                    QStringLiteral(QUELBIN_BIN_TO_SOUND_MODULE))};
 }
 
 const SoundModule::Loaded* SoundModule::load() {
@@ -113,9 +113,8 @@ const SoundModule::Loaded* SoundModule::load() {
             continue;
         Candidate candidate = tryModule(path);
         if (candidate.library) {
-            loaded_ = std::make_unique<Loaded>(Loaded{std::move(candidate.library),
-                                                      candidate.newWavePlayer,
-                                                      candidate.newTonePlayer});
+            loaded_ = std::make_unique<Loaded>(Loaded{
+                std::move(candidate.library), candidate.newWavePlayer, candidate.newTonePlayer});
             return loaded_.get();
         }
         refusals << candidate.refusal;

@@ -6,8 +6,8 @@
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"
 #include "platform/QtDesktopServices.h"
-#include "platform/SoundModuleInterface.h"
 #include "platform/ScopedAlsaConfig.h"
+#include "platform/SoundModuleInterface.h"
 #include "support/Fakes.h"
 
 #include <QDataStream>
@@ -135,7 +135,8 @@ void playTheFirstSoundThroughTheModuleIn(const QStringList& folders) {
     const QStringList loaded = mappedOf(kSoundLibraries);
     for (const QString& library : kSoundLibraries) {
         expectOrFail(!mappedOf({library}).isEmpty(),
-                     library + QStringLiteral(" not loaded at the first play: ") + loaded.join(' '));
+                     library + QStringLiteral(" not loaded at the first play: ") +
+                         loaded.join(' '));
     }
     {
         const QString raw = dir.filePath(QStringLiteral("tone.raw"));
@@ -161,7 +162,9 @@ TEST(SoundModuleLoading, TheFirstPlayLoadsTheModuleWithTheSoundLibrariesAndPlays
     const std::vector<LoadingRow> rows{
         {"the module alone", [&](const QTemporaryDir&) { return QStringList{moduleFolder}; }},
         {"after a folder without one",
-         [&](const QTemporaryDir& empty) { return QStringList{empty.path(), moduleFolder}; }},
+         [&](const QTemporaryDir& empty) {
+             return QStringList{empty.path(), moduleFolder};
+         }},
         {"after a module of another version",
          [&](const QTemporaryDir& stale) {
              QFile::copy(QStringLiteral(QUELBIN_OTHER_VERSION_MODULE_PATH),
@@ -173,8 +176,7 @@ TEST(SoundModuleLoading, TheFirstPlayLoadsTheModuleWithTheSoundLibrariesAndPlays
         SCOPED_TRACE(row.name);
         QTemporaryDir other;
         const QStringList folders = row.folders(other);
-        EXPECT_EXIT(playTheFirstSoundThroughTheModuleIn(folders), ::testing::ExitedWithCode(0),
-                    "");
+        EXPECT_EXIT(playTheFirstSoundThroughTheModuleIn(folders), ::testing::ExitedWithCode(0), "");
     }
 }
 

@@ -1,5 +1,5 @@
 #include "platform/AlsaPcm.h"
-#include "platform/TonePlayer.h"
+#include "platform/AlsaPlayers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,8 +59,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<TonePlayer> CreateAlsaTonePlayer() {
+namespace alsa {
+
+std::unique_ptr<TonePlayer> NewTonePlayer() {
     return std::make_unique<AlsaTonePlayer>();
 }
 
+} // namespace alsa
 } // namespace platform

@@ -1,5 +1,5 @@
 #include "platform/AlsaPcm.h"
-#include "platform/WavePlayer.h"
+#include "platform/AlsaPlayers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -190,8 +190,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<WavePlayer> CreateAlsaWavePlayer() {
+namespace alsa {
+
+std::unique_ptr<WavePlayer> NewWavePlayer() {
     return std::make_unique<AlsaWavePlayer>();
 }
 
+} // namespace alsa
 } // namespace platform

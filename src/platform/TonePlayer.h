@@ -14,7 +14,8 @@ public:
     virtual bool playTone() noexcept = 0;
 };
 
-// The tone on ALSA's "default" PCM, the device the alarm sound plays on.
+// The tone on ALSA's "default" PCM, the device the alarm sound plays on: the sound module's,
+// which the program loads at the first tone (see SoundModule.h).
 std::unique_ptr<TonePlayer> CreateAlsaTonePlayer();
 
 } // namespace platform

@@ -35,7 +35,8 @@ public:
     virtual QString lastErrorText() const = 0;
 };
 
-// libsndfile to decode, ALSA's "default" PCM to play.
+// libsndfile to decode, ALSA's "default" PCM to play: the sound module's player, which the
+// program loads at the first open or play (see SoundModule.h).
 std::unique_ptr<WavePlayer> CreateAlsaWavePlayer();
 
 } // namespace platform

@@ -13,6 +13,7 @@ expected=(
     bin/quelbin
     bin/quelbin-start
     libexec/quelbin/prepare-data-dir.sh
+    "$(cmake -LA -N "$build_dir" | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')/quelbin/quelbin_sound.so"
     share/applications/quelbin.desktop
     share/metainfo/org.example.Quelbin.metainfo.xml
     share/icons/hicolor/scalable/apps/quelbin.svg
@@ -47,6 +48,14 @@ for size in 16 22 24 32 48 64 128 256; do
     actual=$(identify -format '%wx%h' "$png")
     if [ "$actual" != "${size}x${size}" ]; then
         echo "$png is $actual" >&2
+        status=1
+    fi
+done
+
+# The program loads the sound libraries through its module alone, never at start.
+for library in libasound libsndfile; do
+    if readelf -d "$prefix/bin/quelbin" | grep -q "NEEDED.*$library"; then
+        echo "bin/quelbin links $library, which only the sound module should" >&2
         status=1
     fi
 done

@@ -4,9 +4,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
@@ -38,10 +37,6 @@ bool FitsSocketAddress(const QString& path) {
     return static_cast<std::size_t>(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path);
 }
 
-int Milliseconds(const QDeadlineTimer& deadline) {
-    return static_cast<int>(deadline.remainingTime());
-}
-
 } // namespace
 
 QString SingleInstanceServerPath(const QString& canonicalSettingsFolder) {
@@ -59,11 +54,23 @@ QString SingleInstanceServerPath(const QString& canonicalSettingsFolder) {
 SingleInstance::SingleInstance(const QString& settingsFolder, QObject* parent)
     : QObject(parent), folder_(settingsFolder) {}
 
+// One later start that has connected, until it has said what it wants.
+struct SingleInstance::Caller {
+    local::Descriptor socket;
+    std::unique_ptr<QSocketNotifier> watch;
+    QTimer silence;
+    QByteArray received;
+};
+
 SingleInstance::~SingleInstance() {
-    // Closing the server removes its socket file by name; once the lock is gone a new copy may
-    // have put its own there, so the server goes first.
-    delete server_;
-    server_ = nullptr;
+    callers_.clear();
+    listenerWatch_.reset();
+    // The socket file goes while the lock is still held: once the lock is gone a new copy may
+    // have put its own there.
+    if (listener_.isOpen()) {
+        listener_ = local::Descriptor();
+        QFile::remove(serverPath_);
+    }
     lock_.reset();
 }
 
@@ -85,7 +92,7 @@ SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds answerTime
             if (!listen())
                 report_ = QStringLiteral("quelbin: cannot listen on %1 (%2); a later start will "
                                          "not reach this copy.")
-                              .arg(serverPath_, server_->errorString());
+                              .arg(serverPath_, listenError_);
             return Claim::Taken;
         }
         if (lock_->error() != QLockFile::LockFailedError) {
@@ -144,62 +151,81 @@ bool SingleInstance::prepareFolder() {
 
 bool SingleInstance::listen() {
     // Only the holder of the lock gets here, so a socket file in the way was left by a copy
-    // that died.
-    QLocalServer::removeServer(serverPath_);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::serveNextConnection);
-    return server_->listen(serverPath_);
+    // that died; Listen replaces it.
+    listener_ = local::Listen(serverPath_, listenError_);
+    if (!listener_.isOpen())
+        return false;
+    listenerWatch_ = std::make_unique<QSocketNotifier>(listener_.get(), QSocketNotifier::Read);
+    connect(listenerWatch_.get(), &QSocketNotifier::activated, this,
+            &SingleInstance::serveNextConnection);
+    return true;
 }
 
 SingleInstance::Answer SingleInstance::askRunningCopy(std::chrono::milliseconds timeout) const {
     const QDeadlineTimer deadline(timeout);
-    QLocalSocket socket;
-    socket.connectToServer(serverPath_);
-    if (!socket.waitForConnected(Milliseconds(deadline))) {
-        const auto error = socket.error();
-        return (error == QLocalSocket::ServerNotFoundError ||
-                error == QLocalSocket::ConnectionRefusedError)
-                   ? Answer::NoServer
-                   : Answer::Silent;
-    }
-    socket.write(ActivationRequest);
-    if (!socket.waitForBytesWritten(Milliseconds(deadline)))
+    local::Descriptor socket;
+    switch (local::Connect(serverPath_, socket)) {
+    case local::ConnectResult::NoServer:
+        return Answer::NoServer;
+    case local::ConnectResult::Failed:
         return Answer::Silent;
-    QByteArray answer;
-    while (!answer.contains('\n') && answer.size() <= LongestRequest) {
-        if (!socket.waitForReadyRead(Milliseconds(deadline)))
-            return Answer::Silent;
-        answer += socket.readAll();
+    case local::ConnectResult::Connected:
+        break;
     }
+    if (!local::SendAll(socket, ActivationRequest, deadline))
+        return Answer::Silent;
+    const QByteArray answer = local::ReceiveLine(socket, LongestRequest, deadline);
     return answer == ActivationAnswer ? Answer::Given : Answer::Silent;
 }
 
 void SingleInstance::serveNextConnection() {
-    while (QLocalSocket* socket = server_->nextPendingConnection())
-        serve(socket);
+    for (;;) {
+        local::Descriptor socket = local::Accept(listener_);
+        if (!socket.isOpen())
+            return;
+        serve(std::move(socket));
+    }
 }
 
-void SingleInstance::serve(QLocalSocket* socket) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(SilentCallerMs, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-        if (!socket->canReadLine()) {
-            if (socket->bytesAvailable() > LongestRequest) {
-                socket->abort();
-                socket->deleteLater();
-            }
-            return;
-        }
-        if (socket->readLine(LongestRequest + 1) == ActivationRequest) {
+void SingleInstance::serve(local::Descriptor socket) {
+    auto caller = std::make_unique<Caller>();
+    Caller* const heard = caller.get();
+    caller->socket = std::move(socket);
+    caller->watch = std::make_unique<QSocketNotifier>(caller->socket.get(), QSocketNotifier::Read);
+    connect(caller->watch.get(), &QSocketNotifier::activated, this,
+            [this, heard] { hearFrom(heard); });
+    caller->silence.setSingleShot(true);
+    connect(&caller->silence, &QTimer::timeout, this, [this, heard] { dropLater(heard); });
+    caller->silence.start(SilentCallerMs);
+    callers_.push_back(std::move(caller));
+}
+
+void SingleInstance::hearFrom(Caller* caller) {
+    const local::Received received = local::ReceiveAvailable(caller->socket);
+    caller->received += received.bytes;
+    if (caller->received.contains('\n')) {
+        const QByteArray line = caller->received.left(caller->received.indexOf('\n') + 1);
+        if (line == ActivationRequest) {
             emit activationRequested();
-            socket->write(ActivationAnswer);
+            local::SendAll(caller->socket, ActivationAnswer, QDeadlineTimer(SilentCallerMs));
         }
-        socket->disconnectFromServer();
-    });
+        dropLater(caller);
+        return;
+    }
+    if (received.closed || caller->received.size() > LongestRequest)
+        dropLater(caller);
+}
+
+// Not at once: the caller's own notifier may be the one calling.
+void SingleInstance::dropLater(Caller* caller) {
+    caller->watch->setEnabled(false);
+    caller->silence.stop();
+    QMetaObject::invokeMethod(
+        this,
+        [this, caller] {
+            callers_.remove_if([caller](const auto& held) { return held.get() == caller; });
+        },
+        Qt::QueuedConnection);
 }
 
 QString SingleInstance::lockHolderText() const {

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "platform/LocalSocket.h"
+
 #include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <list>
 #include <memory>
 #include <optional>
 
-class QLocalServer;
-class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 
 namespace platform {
 
@@ -65,15 +67,21 @@ private:
     bool listen();
     enum class Answer { Given, NoServer, Silent };
     Answer askRunningCopy(std::chrono::milliseconds timeout) const;
+    struct Caller;
     void serveNextConnection();
-    void serve(QLocalSocket* socket);
+    void serve(local::Descriptor socket);
+    void hearFrom(Caller* caller);
+    void dropLater(Caller* caller);
     QString lockHolderText() const;
 
     QString folder_;
     QString serverPath_;
     QString report_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    local::Descriptor listener_;
+    std::unique_ptr<QSocketNotifier> listenerWatch_;
+    QString listenError_;
+    std::list<std::unique_ptr<Caller>> callers_;
 };
 
 // The local socket path for a settings folder: in $XDG_RUNTIME_DIR when it is set, else in the

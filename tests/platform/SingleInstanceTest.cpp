@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using platform::SingleInstance;
 using Claim = SingleInstance::Claim;
 using namespace std::chrono_literals;
@@ -154,6 +156,27 @@ TEST_F(SingleInstanceTest, TheFirstStartMakesTheFolderTakesTheLockAndListens) {
     // A normal end leaves neither file behind.
     EXPECT_FALSE(QFileInfo::exists(lockPath));
     EXPECT_FALSE(QFileInfo::exists(serverPath));
+}
+
+// The temporary folder, where the socket goes without a runtime folder, is shared by every
+// user: another user must not be able to reach the copy, not even while it starts listening.
+TEST_F(SingleInstanceTest, TheSocketIsForThisUserAloneAndLeavesNothingBesideIt) {
+    for (const bool withRuntimeFolder : {true, false}) {
+        SCOPED_TRACE(withRuntimeFolder ? "runtime folder" : "temporary folder");
+        ScopedEnv noRuntime{"XDG_RUNTIME_DIR", withRuntimeFolder
+                                                   ? std::optional<QString>(runtime.path())
+                                                   : std::nullopt};
+        SingleInstance first(folder);
+        ASSERT_EQ(first.claim(), Claim::Taken);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(first.serverPath()).constData(), &status), 0);
+        EXPECT_TRUE(S_ISSOCK(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0600U);
+        const QString beside = QFileInfo(first.serverPath()).path();
+        EXPECT_EQ(QDir(beside).entryList({".quelbin-*"}, QDir::AllEntries | QDir::Hidden),
+                  QStringList());
+        EXPECT_TRUE(SomeoneListensOn(first.serverPath()));
+    }
 }
 
 TEST_F(SingleInstanceTest, ALaterStartReachesTheRunningCopyAndTouchesNothing) {

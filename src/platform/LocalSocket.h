@@ -1,0 +1,61 @@
+#pragma once
+
+// Unix-domain stream sockets, with what the single-instance check needs of them and nothing
+// more. Qt's own local sockets live in Qt Network, which with its dependencies (Kerberos,
+// libproxy) would add nine shared libraries to every start of the program.
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QString>
+
+#include <utility>
+
+namespace platform::local {
+
+// Owns one file descriptor and closes it on every path out.
+class Descriptor {
+public:
+    Descriptor() noexcept = default;
+    explicit Descriptor(int fd) noexcept : fd_(fd) {}
+    ~Descriptor();
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    bool isOpen() const noexcept { return fd_ >= 0; }
+    int get() const noexcept { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// Listens at path, non-blocking, the socket file readable and writable by this user only
+// (made in a private folder beside path and renamed into place, so that no one else can
+// connect in between). A file already at path is replaced. Gives an empty descriptor and sets
+// error when that fails.
+Descriptor Listen(const QString& path, QString& error);
+
+// The next waiting caller of a listening socket, non-blocking; empty when none waits.
+Descriptor Accept(const Descriptor& listener);
+
+enum class ConnectResult { Connected, NoServer, Failed };
+
+// Connects to the socket at path. NoServer: no socket there, or nobody listens on it.
+ConnectResult Connect(const QString& path, Descriptor& socket);
+
+// Sends all of bytes before the deadline; false when it cannot.
+bool SendAll(const Descriptor& socket, const QByteArray& bytes, const QDeadlineTimer& deadline);
+
+// Reads until a line ends, the other side closes, more than limit bytes came, or the deadline
+// passes; gives what came.
+QByteArray ReceiveLine(const Descriptor& socket, qsizetype limit, const QDeadlineTimer& deadline);
+
+// What a non-blocking read finds now: the bytes, and whether the other side has closed.
+struct Received {
+    QByteArray bytes;
+    bool closed = false;
+};
+Received ReceiveAvailable(const Descriptor& socket);
+
+} // namespace platform::local

@@ -77,8 +77,7 @@ void TQelTimer::buildControls() {
     TimeTime->setFont(clockFont(TimeTime->font()));
     TimeTime->setEnabled(false);
 
-    InfoButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton),
-                                 QStringLiteral("&Info"), client);
+    InfoButton = new QPushButton(QStringLiteral("&Info"), client);
     InfoButton->setObjectName(QStringLiteral("InfoButton"));
     InfoButton->setToolTip(QStringLiteral("Informazioni sull'autore"));
     InfoButton->setCursor(Qt::WhatsThisCursor);
@@ -338,6 +337,13 @@ void TQelTimer::showEvent(QShowEvent* event) {
     if (!placed_) {
         placed_ = true;
         platform::CenterOnScreen(this);
+        // Looked up once the window is on its way to the screen: the first stock picture
+        // loads the icon theme, which the program's start need not wait for. It is in place
+        // before the window is first painted.
+        QMetaObject::invokeMethod(
+            this,
+            [this] { InfoButton->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton)); },
+            Qt::QueuedConnection);
     }
 }
 

@@ -40,7 +40,8 @@ QString VolumeText(const QStorageInfo& volume) {
 
 // ---- DirectoryListBox -------------------------------------------------------------------
 
-DirectoryListBox::DirectoryListBox(QWidget* parent) : QTreeWidget(parent) {
+DirectoryListBox::DirectoryListBox(QWidget* parent, Entries entries)
+    : QTreeWidget(parent), entriesWhenShown_(entries == Entries::WhenShown) {
     setHeaderHidden(true);
     setColumnCount(1);
     setRootIsDecorated(false);
@@ -53,7 +54,14 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : QTreeWidget(parent) {
     connect(this, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { openEntry(item); });
     directory_ = QDir::cleanPath(QDir::currentPath());
-    rebuild();
+    rebuildIfSeen();
+}
+
+void DirectoryListBox::rebuildIfSeen() {
+    if (!entriesWhenShown_ || seen_)
+        rebuild();
+    else
+        stale_ = true;
 }
 
 bool DirectoryListBox::setDirectory(const QString& path) {
@@ -63,7 +71,7 @@ bool DirectoryListBox::setDirectory(const QString& path) {
     if (!info.isDir())
         return false;
     directory_ = QDir::cleanPath(info.absoluteFilePath());
-    rebuild();
+    rebuildIfSeen();
     emit directoryChanged(directory_);
     return true;
 }
@@ -73,17 +81,32 @@ void DirectoryListBox::openEntry(QTreeWidgetItem* item) {
         setDirectory(item->data(0, PathRole).toString());
 }
 
-QStringList DirectoryListBox::entryPaths() const {
+QStringList DirectoryListBox::entryPaths() {
+    if (stale_)
+        rebuild();
     QStringList paths;
-    for (QTreeWidgetItemIterator it(const_cast<DirectoryListBox*>(this)); *it; ++it)
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
         paths << (*it)->data(0, PathRole).toString();
     return paths;
 }
 
+QIcon DirectoryListBox::folderIcon(QStyle::StandardPixmap which) const {
+    return seen_ ? style()->standardIcon(which) : QIcon();
+}
+
+void DirectoryListBox::showEvent(QShowEvent* event) {
+    if (!seen_) {
+        seen_ = true;
+        rebuild();
+    }
+    QTreeWidget::showEvent(event);
+}
+
 void DirectoryListBox::rebuild() {
+    stale_ = false;
     clear();
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon openIcon = folderIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = folderIcon(QStyle::SP_DirClosedIcon);
 
     QString path = QStringLiteral("/");
     QTreeWidgetItem* current =
@@ -140,7 +163,7 @@ void DriveComboBox::refresh() {
     });
 
     clear();
-    const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
+    const QIcon icon = driveIcon();
     for (const QStorageInfo& volume : volumes) {
         if (findData(volume.rootPath()) < 0)
             addItem(icon, VolumeText(volume), volume.rootPath());
@@ -166,6 +189,20 @@ void DriveComboBox::showVolumeOf(const QString& path) {
         index = findData(QStorageInfo(path).rootPath());
     }
     setCurrentIndex(index);
+}
+
+QIcon DriveComboBox::driveIcon() const {
+    return seen_ ? style()->standardIcon(QStyle::SP_DriveHDIcon) : QIcon();
+}
+
+void DriveComboBox::showEvent(QShowEvent* event) {
+    if (!seen_) {
+        seen_ = true;
+        const QIcon icon = driveIcon();
+        for (int i = 0; i < count(); ++i)
+            setItemIcon(i, icon);
+    }
+    QComboBox::showEvent(event);
 }
 
 void DriveComboBox::showPopup() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QComboBox>
+#include <QIcon>
+#include <QStyle>
 #include <QTreeWidget>
 
 // The folder chooser of the setup dialog: a list of the mounted volumes above a folder tree.
@@ -11,8 +13,11 @@
 class DirectoryListBox : public QTreeWidget {
     Q_OBJECT
 public:
-    // Starts at the process's working directory.
-    explicit DirectoryListBox(QWidget* parent = nullptr);
+    enum class Entries { Now, WhenShown };
+    // Starts at the process's working directory. With Entries::WhenShown the entries are read
+    // from the disk only once the list is first seen (or asked for them), so that a dialog
+    // made at start-up and perhaps never opened does not read folders then.
+    explicit DirectoryListBox(QWidget* parent = nullptr, Entries entries = Entries::Now);
 
     // The current folder: an absolute path without a trailing "/" (but "/" for the root).
     QString directory() const { return directory_; }
@@ -21,7 +26,7 @@ public:
     bool setDirectory(const QString& path);
 
     // The entries in order: the path from the root to the current folder, then its subfolders.
-    QStringList entryPaths() const;
+    QStringList entryPaths();
     // Opens an entry as the user would.
     void openEntry(QTreeWidgetItem* item);
 
@@ -30,11 +35,20 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
+    void rebuildIfSeen();
+    QIcon folderIcon(QStyle::StandardPixmap which) const;
 
     QString directory_;
+    bool entriesWhenShown_ = false;
+    // The entries do not show directory_ yet.
+    bool stale_ = false;
+    // The folder pictures are looked up once the list is first seen: a start-up need not wait
+    // for the icon theme for a dialog it may never show.
+    bool seen_ = false;
 };
 
 class DriveComboBox : public QComboBox {
@@ -56,4 +70,11 @@ signals:
 
 protected:
     void showPopup() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QIcon driveIcon() const;
+
+    // As for the folder list: the pictures wait until the list is first seen.
+    bool seen_ = false;
 };

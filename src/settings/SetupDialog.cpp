@@ -93,7 +93,7 @@ QWidget* TSetup::buildFolderGroup() {
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     DriveComboBox1 = new DriveComboBox(GroupBox1);
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
-    DirectoryListBox1 = new DirectoryListBox(GroupBox1);
+    DirectoryListBox1 = new DirectoryListBox(GroupBox1, DirectoryListBox::Entries::WhenShown);
     DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
     DriveComboBox1->showVolumeOf(DirectoryListBox1->directory());
 

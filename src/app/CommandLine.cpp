@@ -1,7 +1,11 @@
 #include "app/CommandLine.h"
 
+#include "app/EventCommands.h"
 #include "core/Release.h"
+#include "core/Upcoming.h"
 #include "platform/Autostart.h"
+#include "platform/Clock.h"
+#include "platform/ProfileService.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -20,6 +24,8 @@ const QString HelpName = QStringLiteral("help");
 const QString VersionName = QStringLiteral("version");
 const QString AutostartName = QStringLiteral("autostart");
 const QString PlatformName = QStringLiteral("platform");
+const QString UpcomingName = QStringLiteral("upcoming");
+const QString ExportIcsName = QStringLiteral("export-ics");
 
 // Options that QApplication takes from the command line itself; accepted here so that they
 // keep working, and not shown in the help.
@@ -49,6 +55,17 @@ void DescribeOptions(QCommandLineParser& parser) {
         QStringLiteral("Avvia Quelbin all'inizio di ogni sessione del desktop (on) "
                        "o non più (off)."),
         QStringLiteral("on|off")));
+    parser.addOption(QCommandLineOption(
+        UpcomingName,
+        QStringLiteral("Elenca gli eventi dei prossimi GIORNI giorni (0-366; se omesso, quanti "
+                       "ne avvisa il promemoria) ed esce.")));
+    parser.addPositionalArgument(QStringLiteral("GIORNI"),
+                                 QStringLiteral("Con --upcoming: quanti giorni avanti."),
+                                 QStringLiteral("[GIORNI]"));
+    parser.addOption(QCommandLineOption(
+        ExportIcsName,
+        QStringLiteral("Scrive tutti gli eventi in FILE come calendario iCalendar ed esce."),
+        QStringLiteral("FILE")));
     for (const char* name : QtValueOptions)
         parser.addOption(Hidden(
             QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
@@ -57,7 +74,7 @@ void DescribeOptions(QCommandLineParser& parser) {
 }
 
 Command Failure(QString error) {
-    return Command{CommandAction::Error, std::move(error), false};
+    return Command{CommandAction::Error, std::move(error), false, {}, {}};
 }
 
 QString ParseError(const QCommandLineParser& parser) {
@@ -70,11 +87,34 @@ QString ParseError(const QCommandLineParser& parser) {
 
 Command AutostartCommand(const QString& value) {
     if (value == QLatin1String("on"))
-        return Command{CommandAction::AutostartOn, {}, false};
+        return Command{CommandAction::AutostartOn, {}, false, {}, {}};
     if (value == QLatin1String("off"))
-        return Command{CommandAction::AutostartOff, {}, false};
+        return Command{CommandAction::AutostartOff, {}, false, {}, {}};
     return Failure(
         QStringLiteral("valore non valido per --autostart: '%1' (on oppure off)").arg(value));
+}
+
+Command UpcomingCommand(const QStringList& positional) {
+    if (positional.isEmpty())
+        return Command{CommandAction::Upcoming, {}, false, std::nullopt, {}};
+    bool number = false;
+    const uint days = positional.constFirst().toUInt(&number);
+    if (!number || days > MaxUpcomingDays)
+        return Failure(
+            QStringLiteral("numero di giorni non valido per --upcoming: '%1' (da 0 a %2)")
+                .arg(positional.constFirst())
+                .arg(MaxUpcomingDays));
+    return Command{CommandAction::Upcoming, {}, false, days, {}};
+}
+
+Command ExportIcsCommand(const QString& file) {
+    if (file.isEmpty())
+        return Failure(QStringLiteral("--export-ics vuole il nome di un file"));
+    return Command{CommandAction::ExportIcs, {}, false, std::nullopt, file};
+}
+
+EventCommandPlace PlaceOfThisUser(const platform::SettingsFolder& settings) {
+    return EventCommandPlace{settings, platform::SystemClock().now()};
 }
 
 int AutostartOn(const QString& entry, QTextStream& out) {
@@ -98,16 +138,23 @@ Command ParseCommandLine(const QStringList& arguments) {
     DescribeOptions(parser);
     if (!parser.parse(arguments))
         return Failure(ParseError(parser));
-    if (!parser.positionalArguments().isEmpty())
+    const QStringList positional = parser.positionalArguments();
+    // Only --upcoming takes a word after it: the number of days.
+    const bool upcoming = parser.isSet(UpcomingName);
+    if (positional.size() > (upcoming ? 1 : 0))
         return Failure(QStringLiteral("argomento inatteso '%1' (vedi quelbin --help)")
-                           .arg(parser.positionalArguments().constFirst()));
+                           .arg(positional.constLast()));
     if (parser.isSet(HelpName))
-        return Command{CommandAction::Help, {}, false};
+        return Command{CommandAction::Help, {}, false, {}, {}};
     if (parser.isSet(VersionName))
-        return Command{CommandAction::Version, {}, false};
+        return Command{CommandAction::Version, {}, false, {}, {}};
     if (parser.isSet(AutostartName))
         return AutostartCommand(parser.value(AutostartName));
-    return Command{CommandAction::Start, {}, parser.isSet(PlatformName)};
+    if (upcoming)
+        return UpcomingCommand(positional);
+    if (parser.isSet(ExportIcsName))
+        return ExportIcsCommand(parser.value(ExportIcsName));
+    return Command{CommandAction::Start, {}, parser.isSet(PlatformName), {}, {}};
 }
 
 QString HelpText() {
@@ -130,6 +177,14 @@ int RunCommand(const Command& command, const QString& autostartEntry, QTextStrea
             return AutostartOn(autostartEntry, out);
         case CommandAction::AutostartOff:
             return AutostartOff(autostartEntry, out);
+        case CommandAction::Upcoming: {
+            const platform::XdgSettingsFolder settings;
+            return ListUpcoming(PlaceOfThisUser(settings), command.days, out, err);
+        }
+        case CommandAction::ExportIcs: {
+            const platform::XdgSettingsFolder settings;
+            return ExportCalendar(PlaceOfThisUser(settings), command.file, out, err);
+        }
         case CommandAction::Error:
             err << "quelbin: " << command.error << '\n';
             return 2;

@@ -3,13 +3,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QTextStream;
 
 namespace app {
 
 // What the command line asks for. Without options the program starts as a window; the other
 // actions answer on the terminal and end, also where there is no display.
-enum class CommandAction { Start, Help, Version, AutostartOn, AutostartOff, Error };
+enum class CommandAction {
+    Start,
+    Help,
+    Version,
+    AutostartOn,
+    AutostartOff,
+    Upcoming,
+    ExportIcs,
+    Error
+};
 
 struct Command {
     CommandAction action = CommandAction::Start;
@@ -17,6 +28,10 @@ struct Command {
     QString error;
     // Start: the platform was chosen on the command line (Qt's -platform).
     bool platformArgument = false;
+    // Upcoming: how many days ahead; nothing for the reminder check's own number.
+    std::optional<unsigned> days;
+    // ExportIcs: the file written.
+    QString file;
 };
 
 // arguments as the process got them, the program's name first. Qt's own options (-platform,

@@ -56,6 +56,33 @@ TEST(CommandLineTest, EachCommandLineAsksForItsAction) {
     }
 }
 
+TEST(CommandLineTest, TheEventCommandsTakeTheirDaysAndFile) {
+    struct Row {
+        QStringList options;
+        CommandAction action;
+        std::optional<unsigned> days;
+        QString file;
+    };
+    const Row rows[] = {
+        {{"--upcoming"}, CommandAction::Upcoming, std::nullopt, {}},
+        {{"--upcoming", "0"}, CommandAction::Upcoming, 0u, {}},
+        {{"--upcoming", "30"}, CommandAction::Upcoming, 30u, {}},
+        {{"30", "--upcoming"}, CommandAction::Upcoming, 30u, {}},
+        {{"--upcoming", "366"}, CommandAction::Upcoming, 366u, {}},
+        {{"--export-ics", "out.ics"}, CommandAction::ExportIcs, std::nullopt, "out.ics"},
+        {{"--export-ics=/tmp/a b.ics"}, CommandAction::ExportIcs, std::nullopt, "/tmp/a b.ics"},
+        {{"--upcoming", "--help"}, CommandAction::Help, std::nullopt, {}},
+    };
+    for (const Row& row : rows) {
+        const QStringList arguments = Arguments(row.options);
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const Command command = ParseCommandLine(arguments);
+        EXPECT_EQ(command.action, row.action) << command.error.toStdString();
+        EXPECT_EQ(command.days, row.days);
+        EXPECT_EQ(command.file, row.file);
+    }
+}
+
 TEST(CommandLineTest, AWrongCommandLineIsAnErrorThatNamesWhatIsWrong) {
     struct Row {
         QStringList options;
@@ -66,6 +93,10 @@ TEST(CommandLineTest, AWrongCommandLineIsAnErrorThatNamesWhatIsWrong) {
         {{"--autostart", "maybe"}, "maybe"}, {{"--autostart", "ON"}, "ON"},
         {{"--autostart="}, "--autostart"},   {{"--autostart"}, "autostart"},
         {{"alarm.wav"}, "alarm.wav"},        {{"--version", "--frobnicate"}, "frobnicate"},
+        {{"--upcoming", "367"}, "367"},      {{"--upcoming", "-1"}, "'1'"},
+        {{"--upcoming", "dieci"}, "dieci"},  {{"--upcoming", "7x"}, "7x"},
+        {{"--upcoming", "1", "2"}, "'2'"},   {{"--export-ics"}, "export-ics"},
+        {{"--export-ics="}, "export-ics"},
     };
     for (const Row& row : rows) {
         const QStringList arguments = Arguments(row.options);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+class QTextStream;
+
+namespace platform {
+class SettingsFolder;
+}
+
+namespace app {
+
+// The commands that read the events from the terminal, without any window: the data
+// directory comes from the settings file in settings, the dates are read with the system's
+// regional settings and the separators the main window uses.
+struct EventCommandPlace {
+    const platform::SettingsFolder& settings;
+    // The moment the command runs, local time.
+    QDateTime now;
+};
+
+// The text written for an event file that is missing or not this program's.
+QString EventFileFaultText();
+
+// Prints the upcoming events of the next days days (UpcomingLines); with no days given, as
+// many as the reminder check looks ahead. Status 0, or 1 for an event file that is missing,
+// invalid or unreadable.
+int ListUpcoming(const EventCommandPlace& place, const std::optional<unsigned>& days,
+                 QTextStream& out, QTextStream& err);
+
+// Writes every event to file as an iCalendar file (CalendarBytes), replacing it whole.
+// Status 0 with one line saying how many events were written; 1 with one line on a missing
+// or invalid event file or a failed write.
+int ExportCalendar(const EventCommandPlace& place, const QString& file, QTextStream& out,
+                   QTextStream& err);
+
+} // namespace app

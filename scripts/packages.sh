@@ -9,9 +9,11 @@ QUELBIN_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tool
 # clang builds the fuzz targets; libclang-rt-14-dev holds its libFuzzer and sanitizer runtimes
 # (only recommended by clang's own packages, so not installed with it here). g++ brings the
 # AddressSanitizer and UndefinedBehaviorSanitizer runtimes of the sanitizer build itself.
+# python3-icalendar reads the exported calendar back in the end-to-end tests, a reader that
+# shares nothing with the program's own writer.
 QUELBIN_TEST_PACKAGES=(libgtest-dev libgmock-dev clang-format xvfb xauth xdotool x11-utils openbox
     at-spi2-core python3-pyatspi dbus-x11 imagemagick sox faketime desktop-file-utils appstream
-    clang libclang-rt-14-dev)
+    clang libclang-rt-14-dev python3-icalendar)
 QUELBIN_BENCH_PACKAGES=(libbenchmark-dev libx11-dev hyperfine time xvfb xauth xdotool x11-utils
     openbox dbus-x11 coreutils procps python3)
 

@@ -34,7 +34,7 @@ def day_value(day):
 def event_file(events):
     """The bytes of an event file: the header, then one record per (name, date, type)."""
     header = (text_field("Quelbin Team", 20) + text_field("Quelbin 2.37.0", 22) +
-              b"\0" + day_value(datetime.date(1999, 5, 17)))
+              day_value(datetime.date(1999, 5, 17)))
     assert len(header) == 52
     records = [day_value(day) + text_field(name, 30) + text_field(kind, 12)
                for name, day, kind in events]

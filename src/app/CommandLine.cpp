@@ -1,7 +1,9 @@
 #include "app/CommandLine.h"
 
 #include "core/Release.h"
+#include "core/VCardImport.h"
 #include "platform/Autostart.h"
+#include "platform/ProfileService.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -20,6 +22,7 @@ const QString HelpName = QStringLiteral("help");
 const QString VersionName = QStringLiteral("version");
 const QString AutostartName = QStringLiteral("autostart");
 const QString PlatformName = QStringLiteral("platform");
+const QString ImportVCardName = QStringLiteral("import-vcard");
 
 // Options that QApplication takes from the command line itself; accepted here so that they
 // keep working, and not shown in the help.
@@ -49,6 +52,13 @@ void DescribeOptions(QCommandLineParser& parser) {
         QStringLiteral("Avvia Quelbin all'inizio di ogni sessione del desktop (on) "
                        "o non più (off)."),
         QStringLiteral("on|off")));
+    parser.addOption(QCommandLineOption(
+        ImportVCardName,
+        QStringLiteral("Aggiunge compleanni e anniversari dei contatti dei file vCard (.vcf) "
+                       "al file eventi, con Quelbin chiuso.")));
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("File vCard da importare (con --import-vcard)."),
+                                 QStringLiteral("[FILE...]"));
     for (const char* name : QtValueOptions)
         parser.addOption(Hidden(
             QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
@@ -98,6 +108,13 @@ Command ParseCommandLine(const QStringList& arguments) {
     DescribeOptions(parser);
     if (!parser.parse(arguments))
         return Failure(ParseError(parser));
+    if (parser.isSet(ImportVCardName)) {
+        if (parser.positionalArguments().isEmpty())
+            return Failure(QStringLiteral("--import-vcard vuole almeno un file vCard"));
+        Command command{CommandAction::ImportVCard, {}, false};
+        command.files = parser.positionalArguments();
+        return command;
+    }
     if (!parser.positionalArguments().isEmpty())
         return Failure(QStringLiteral("argomento inatteso '%1' (vedi quelbin --help)")
                            .arg(parser.positionalArguments().constFirst()));
@@ -130,6 +147,8 @@ int RunCommand(const Command& command, const QString& autostartEntry, QTextStrea
             return AutostartOn(autostartEntry, out);
         case CommandAction::AutostartOff:
             return AutostartOff(autostartEntry, out);
+        case CommandAction::ImportVCard:
+            return ImportVCardFiles(command.files, platform::XdgSettingsFolder().path(), out, err);
         case CommandAction::Error:
             err << "quelbin: " << command.error << '\n';
             return 2;

@@ -9,7 +9,7 @@ namespace app {
 
 // What the command line asks for. Without options the program starts as a window; the other
 // actions answer on the terminal and end, also where there is no display.
-enum class CommandAction { Start, Help, Version, AutostartOn, AutostartOff, Error };
+enum class CommandAction { Start, Help, Version, AutostartOn, AutostartOff, ImportVCard, Error };
 
 struct Command {
     CommandAction action = CommandAction::Start;
@@ -17,6 +17,8 @@ struct Command {
     QString error;
     // Start: the platform was chosen on the command line (Qt's -platform).
     bool platformArgument = false;
+    // ImportVCard: the address-book files, in the order given.
+    QStringList files = {};
 };
 
 // arguments as the process got them, the program's name first. Qt's own options (-platform,

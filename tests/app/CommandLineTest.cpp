@@ -45,6 +45,8 @@ TEST(CommandLineTest, EachCommandLineAsksForItsAction) {
         {{"-style", "fusion"}, CommandAction::Start},
         {{"-session", "1234abcd"}, CommandAction::Start},
         {{"-reverse"}, CommandAction::Start},
+        {{"--import-vcard", "contatti.vcf"}, CommandAction::ImportVCard},
+        {{"contatti.vcf", "--import-vcard"}, CommandAction::ImportVCard},
     };
     for (const Row& row : rows) {
         const QStringList arguments = Arguments(row.options);
@@ -62,10 +64,11 @@ TEST(CommandLineTest, AWrongCommandLineIsAnErrorThatNamesWhatIsWrong) {
         const char* named;
     };
     const Row rows[] = {
-        {{"--frobnicate"}, "frobnicate"},    {{"-x"}, "x"},
-        {{"--autostart", "maybe"}, "maybe"}, {{"--autostart", "ON"}, "ON"},
-        {{"--autostart="}, "--autostart"},   {{"--autostart"}, "autostart"},
-        {{"alarm.wav"}, "alarm.wav"},        {{"--version", "--frobnicate"}, "frobnicate"},
+        {{"--frobnicate"}, "frobnicate"},     {{"-x"}, "x"},
+        {{"--autostart", "maybe"}, "maybe"},  {{"--autostart", "ON"}, "ON"},
+        {{"--autostart="}, "--autostart"},    {{"--autostart"}, "autostart"},
+        {{"alarm.wav"}, "alarm.wav"},         {{"--version", "--frobnicate"}, "frobnicate"},
+        {{"--import-vcard"}, "import-vcard"},
     };
     for (const Row& row : rows) {
         const QStringList arguments = Arguments(row.options);
@@ -76,6 +79,13 @@ TEST(CommandLineTest, AWrongCommandLineIsAnErrorThatNamesWhatIsWrong) {
             << command.error.toStdString();
         EXPECT_FALSE(command.error.contains(u'\n')) << command.error.toStdString();
     }
+}
+
+TEST(CommandLineTest, ImportVCardTakesEveryFileInTheOrderGiven) {
+    const Command command = ParseCommandLine(
+        Arguments({"--import-vcard", "telefono.vcf", "rubrica web.vcf", "/tmp/altro.vcf"}));
+    ASSERT_EQ(command.action, CommandAction::ImportVCard) << command.error.toStdString();
+    EXPECT_EQ(command.files, QStringList({"telefono.vcf", "rubrica web.vcf", "/tmp/altro.vcf"}));
 }
 
 // One run of a command: its exit status and what it wrote.

@@ -37,13 +37,14 @@ def event_file(events):
 
 
 def records(data):
-    """(name, (year, month, day), type) of each record after the header."""
+    """(name, (year, month, day), type) of each record after the header; the program writes
+    the columns padded with blanks."""
     found = []
     for start in range(52, len(data), 52):
         record = data[start:start + 52]
         day = EPOCH + datetime.timedelta(days=int(struct.unpack("<d", record[:8])[0]))
-        name = record[9:9 + record[8]].decode("cp1252")
-        kind = record[40:40 + record[39]].decode("cp1252")
+        name = record[9:9 + record[8]].decode("cp1252").rstrip()
+        kind = record[40:40 + record[39]].decode("cp1252").rstrip()
         found.append((name, (day.year, day.month, day.day), kind))
     return found
 

@@ -3,6 +3,7 @@
 #include "app/EventCommands.h"
 #include "core/Release.h"
 #include "core/Upcoming.h"
+#include "core/VCardImport.h"
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
 #include "platform/ProfileService.h"
@@ -26,6 +27,7 @@ const QString AutostartName = QStringLiteral("autostart");
 const QString PlatformName = QStringLiteral("platform");
 const QString UpcomingName = QStringLiteral("upcoming");
 const QString ExportIcsName = QStringLiteral("export-ics");
+const QString ImportVCardName = QStringLiteral("import-vcard");
 
 // Options that QApplication takes from the command line itself; accepted here so that they
 // keep working, and not shown in the help.
@@ -66,6 +68,13 @@ void DescribeOptions(QCommandLineParser& parser) {
         ExportIcsName,
         QStringLiteral("Scrive tutti gli eventi in FILE come calendario iCalendar ed esce."),
         QStringLiteral("FILE")));
+    parser.addOption(QCommandLineOption(
+        ImportVCardName,
+        QStringLiteral("Aggiunge compleanni e anniversari dei contatti dei file vCard (.vcf) "
+                       "al file eventi, con Quelbin chiuso.")));
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("Con --import-vcard: i file vCard da importare."),
+                                 QStringLiteral("[FILE...]"));
     for (const char* name : QtValueOptions)
         parser.addOption(Hidden(
             QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
@@ -139,7 +148,14 @@ Command ParseCommandLine(const QStringList& arguments) {
     if (!parser.parse(arguments))
         return Failure(ParseError(parser));
     const QStringList positional = parser.positionalArguments();
-    // Only --upcoming takes a word after it: the number of days.
+    if (parser.isSet(ImportVCardName)) {
+        if (positional.isEmpty())
+            return Failure(QStringLiteral("--import-vcard vuole almeno un file vCard"));
+        Command command{CommandAction::ImportVCard, {}, false, {}, {}};
+        command.files = positional;
+        return command;
+    }
+    // Otherwise only --upcoming takes a word after it: the number of days.
     const bool upcoming = parser.isSet(UpcomingName);
     if (positional.size() > (upcoming ? 1 : 0))
         return Failure(QStringLiteral("argomento inatteso '%1' (vedi quelbin --help)")
@@ -185,6 +201,8 @@ int RunCommand(const Command& command, const QString& autostartEntry, QTextStrea
             const platform::XdgSettingsFolder settings;
             return ExportCalendar(PlaceOfThisUser(settings), command.file, out, err);
         }
+        case CommandAction::ImportVCard:
+            return ImportVCardFiles(command.files, platform::XdgSettingsFolder().path(), out, err);
         case CommandAction::Error:
             err << "quelbin: " << command.error << '\n';
             return 2;

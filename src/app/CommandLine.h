@@ -19,6 +19,7 @@ enum class CommandAction {
     AutostartOff,
     Upcoming,
     ExportIcs,
+    ImportVCard,
     Error
 };
 
@@ -32,6 +33,8 @@ struct Command {
     std::optional<unsigned> days;
     // ExportIcs: the file written.
     QString file;
+    // ImportVCard: the address-book files, in the order given.
+    QStringList files = {};
 };
 
 // arguments as the process got them, the program's name first. Qt's own options (-platform,

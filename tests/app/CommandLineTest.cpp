@@ -45,6 +45,8 @@ TEST(CommandLineTest, EachCommandLineAsksForItsAction) {
         {{"-style", "fusion"}, CommandAction::Start},
         {{"-session", "1234abcd"}, CommandAction::Start},
         {{"-reverse"}, CommandAction::Start},
+        {{"--import-vcard", "contatti.vcf"}, CommandAction::ImportVCard},
+        {{"contatti.vcf", "--import-vcard"}, CommandAction::ImportVCard},
     };
     for (const Row& row : rows) {
         const QStringList arguments = Arguments(row.options);
@@ -96,7 +98,7 @@ TEST(CommandLineTest, AWrongCommandLineIsAnErrorThatNamesWhatIsWrong) {
         {{"--upcoming", "367"}, "367"},      {{"--upcoming", "-1"}, "'1'"},
         {{"--upcoming", "dieci"}, "dieci"},  {{"--upcoming", "7x"}, "7x"},
         {{"--upcoming", "1", "2"}, "'2'"},   {{"--export-ics"}, "export-ics"},
-        {{"--export-ics="}, "export-ics"},
+        {{"--export-ics="}, "export-ics"},   {{"--import-vcard"}, "import-vcard"},
     };
     for (const Row& row : rows) {
         const QStringList arguments = Arguments(row.options);
@@ -107,6 +109,13 @@ TEST(CommandLineTest, AWrongCommandLineIsAnErrorThatNamesWhatIsWrong) {
             << command.error.toStdString();
         EXPECT_FALSE(command.error.contains(u'\n')) << command.error.toStdString();
     }
+}
+
+TEST(CommandLineTest, ImportVCardTakesEveryFileInTheOrderGiven) {
+    const Command command = ParseCommandLine(
+        Arguments({"--import-vcard", "telefono.vcf", "rubrica web.vcf", "/tmp/altro.vcf"}));
+    ASSERT_EQ(command.action, CommandAction::ImportVCard) << command.error.toStdString();
+    EXPECT_EQ(command.files, QStringList({"telefono.vcf", "rubrica web.vcf", "/tmp/altro.vcf"}));
 }
 
 // One run of a command: its exit status and what it wrote.

@@ -1,0 +1,84 @@
+// Address-book exports as the vCard reader takes them: any bytes give contacts whose names fit
+// one line and whose days are real days of the years 1 to 9999, and adding them to the events
+// list gives well-formed lines that a second import finds all there.
+
+#include "FuzzSupport.h"
+
+#include "core/EventLayouts.h"
+#include "core/EventList.h"
+#include "core/VCard.h"
+#include "core/VCardImport.h"
+#include "platform/DateValue.h"
+#include "platform/RegionalSettings.h"
+#include "platform/Windows1252.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr int ThisYear = 2026;
+
+bool HasLineBreakOrControl(const QString& text) {
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            return true;
+    return false;
+}
+
+void CheckContact(const vcard::Contact& contact) {
+    fuzz::Require(!HasLineBreakOrControl(contact.name), "a name holds no line break",
+                  fuzz::Shown(contact.name));
+    fuzz::Require(contact.name == contact.name.trimmed(), "a name is trimmed",
+                  fuzz::Shown(contact.name));
+    fuzz::Require(contact.days.size() <= 2, "at most a birthday and an anniversary");
+    int birthdays = 0;
+    for (const vcard::ContactDay& day : contact.days) {
+        fuzz::Require(day.date.isValid() && day.date.year() >= platform::MinYear &&
+                          day.date.year() <= platform::MaxYear,
+                      "every day is a real day of the years 1 to 9999",
+                      day.date.toString(Qt::ISODate));
+        fuzz::Require(day.type == vcard::BirthdayType || day.type == vcard::AnniversaryType,
+                      "a day is a birthday or an anniversary", fuzz::Shown(day.type));
+        birthdays += day.type == vcard::BirthdayType ? 1 : 0;
+    }
+    fuzz::Require(birthdays <= 1, "at most one birthday");
+    const QString stored = StoredContactName(contact.name);
+    fuzz::Require(stored.size() <= NameColumnWidth && platform::CanEncodeWindows1252(stored),
+                  "a stored name fits the name column and the event file", fuzz::Shown(stored));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication application(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes = fuzz::BytesOf(data, size);
+    const std::vector<vcard::Contact> contacts = vcard::ReadVCards(bytes, ThisYear);
+    fuzz::Require(contacts.empty() || bytes.contains(':'), "a contact comes from a card's lines");
+    qsizetype days = 0;
+    for (const vcard::Contact& contact : contacts) {
+        CheckContact(contact);
+        if (!StoredContactName(contact.name).isEmpty())
+            days += static_cast<qsizetype>(contact.days.size());
+    }
+
+    const platform::FormatSettings settings;
+    EventList events;
+    const VCardImportCount first = AddContacts(events, contacts, settings);
+    fuzz::Require(first.added + first.alreadyPresent == days,
+                  "each day of a named contact is added or found");
+    fuzz::Require(first.added == events.count(), "every added day is one row");
+    for (int row = 0; row < events.count(); ++row) {
+        fuzz::Require(events.line(row).size() == EventLineLength,
+                      "every row is a 52-character line", fuzz::Shown(events.line(row)));
+        fuzz::Require(events.storedDate(row).has_value(), "every row keeps its whole date");
+    }
+    const VCardImportCount second = AddContacts(events, contacts, settings);
+    fuzz::Require(second.added == 0 && second.alreadyPresent == days,
+                  "a second import finds every day there");
+    return 0;
+}

@@ -1,22 +1,14 @@
 #pragma once
 
 #include "core/AppState.h"
-#include "platform/ErrorHandler.h"
-#include "platform/ProfileService.h"
-#include "support/Fakes.h"
-
-#include <QTemporaryDir>
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
-// The state the windows share, without any window: fake desktop, clock, sound and regional
-// settings, and a settings folder of its own.
-class StateFixture : public ::testing::Test {
+// The state the windows share, without any window, on fake services.
+class StateFixture : public ::testing::Test, public FakeServices {
 protected:
-    StateFixture()
-        : clock(QDateTime(QDate(2026, 12, 16), QTime(9, 41, 20))), formats(regional),
-          settingsFolder(settingsDir.path()), profile(settingsFolder), errors(desktop),
-          appState(Services{desktop, clock, formats, wavePlayer, profile, errors}) {
+    StateFixture() : appState(services()) {
         // The separators the main window sets as it is created, which the event lines use.
         formats.current().timeSeparator = QLatin1Char('.');
         formats.current().dateSeparator = QLatin1Char('/');
@@ -24,14 +16,5 @@ protected:
 
     AppState& state() { return appState; }
 
-    fakes::Desktop desktop;
-    fakes::Clock clock;
-    fakes::RegionalSettings regional;
-    platform::Formats formats;
-    fakes::WavePlayer wavePlayer;
-    QTemporaryDir settingsDir;
-    fakes::SettingsFolder settingsFolder;
-    platform::ProfileService profile;
-    platform::ErrorHandler errors;
     AppState appState;
 };

@@ -2,7 +2,8 @@
 own (moved afterwards, as a relocated installation is), started by the menu entry's Exec line
 from an empty home folder, as the desktop starts it there. The data folder is prepared with the
 sample files, the setup dialog opens on it, and OK creates the event file beside them; files
-the user already has there are kept."""
+the user already has there are kept. Installed for one user (prefix ~/.local), the samples
+lie in a folder inside that data folder, and the user's own files there are kept as well."""
 
 import filecmp
 import os
@@ -19,11 +20,15 @@ from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, binary_from_argv, make_h
 BINARY = None
 
 
+def install(build_dir, prefix):
+    subprocess.run(["cmake", "--install", build_dir, "--prefix", prefix], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
 def install_moved_prefix(build_dir, parent):
     """Installs the build, then moves the installation elsewhere; gives its new prefix."""
     first = os.path.join(parent, "installed")
-    subprocess.run(["cmake", "--install", build_dir, "--prefix", first], check=True,
-                   stdout=subprocess.DEVNULL)
+    install(build_dir, first)
     moved = os.path.join(parent, "moved")
     os.rename(first, moved)
     return moved
@@ -47,7 +52,7 @@ class FirstRunFromMenu(unittest.TestCase):
         cls.parent = tempfile.mkdtemp(prefix="quelbin-prefix-")
         cls.prefix = install_moved_prefix(os.path.dirname(BINARY), cls.parent)
         cls.command, cls.arguments = menu_command(cls.prefix)
-        cls.samples = os.path.join(cls.prefix, "share", "quelbin")
+        cls.samples = os.path.join(cls.prefix, "share", "quelbin", "samples")
 
     @classmethod
     def tearDownClass(cls):
@@ -58,10 +63,13 @@ class FirstRunFromMenu(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.home, True)
         self.data_dir = os.path.join(self.home, ".local", "share", "quelbin")
 
-    def start_from_menu(self, **variables):
+    def start_from_menu(self, prefix=None, **variables):
+        """Starts the program as the menu entry of the installation in prefix does (the moved
+        installation unless given)."""
+        command, arguments = menu_command(prefix) if prefix else (self.command, self.arguments)
         env = {"XDG_STATE_HOME": os.path.join(self.home, ".state"), **variables}
-        quelbin = QuelbinProcess(self.command, home=self.home, cwd=self.home,
-                                 arguments=self.arguments, extra_env=env)
+        quelbin = QuelbinProcess(command, home=self.home, cwd=self.home, arguments=arguments,
+                                 extra_env=env)
         self.addCleanup(quelbin.close)
         return quelbin
 
@@ -103,6 +111,29 @@ class FirstRunFromMenu(unittest.TestCase):
             self.assertEqual(murphy.read(), own_sayings)
         self.assertTrue(filecmp.cmp(os.path.join(self.samples, "Quelbin.wav"),
                                     os.path.join(self.data_dir, "Quelbin.wav"), shallow=False))
+
+    def test_a_per_user_installation_keeps_the_users_files_beside_its_samples(self):
+        own = {"Quelbin.wav": b"RIFF my own chime, not the sample",
+               "Murphy.Dat": "Legge mia\r\nQuel che è mio resta mio.\r\n".encode("cp1252")}
+        os.makedirs(self.data_dir)
+        for name, content in own.items():
+            with open(os.path.join(self.data_dir, name), "wb") as mine:
+                mine.write(content)
+        prefix = os.path.join(self.home, ".local")
+        install(os.path.dirname(BINARY), prefix)
+
+        quelbin = self.start_from_menu(prefix)
+        self.confirm_setup(quelbin)
+
+        for name, content in own.items():
+            with open(os.path.join(self.data_dir, name), "rb") as mine:
+                self.assertEqual(mine.read(), content, name)
+        self.assertEqual(sorted(os.listdir(self.data_dir)),
+                         ["Murphy.Dat", "Quelbin.Ric", "Quelbin.wav", "samples"])
+        self.assertEqual(sorted(os.listdir(os.path.join(self.data_dir, "samples"))),
+                         ["Murphy.Dat", "Quelbin.wav"], "nothing is written among the samples")
+        with open(quelbin.settings_path(), encoding="utf-8") as settings:
+            self.assertIn(f"path={self.data_dir}/\n", settings.read())
 
     def test_without_a_data_folder_the_program_still_starts_and_asks_for_one(self):
         # A file where the data folder's parent belongs: not even root can make the folder.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop finds there: the
 # program and its launcher, the desktop entry, the icons, the metainfo and the sample files,
-# each valid.
+# each valid; and that a per-user installation keeps the user's own data files.
 set -euo pipefail
 build_dir=${1:?usage: check_install.sh BUILD_DIR}
 
@@ -17,8 +17,8 @@ expected=(
     share/applications/quelbin.desktop
     share/metainfo/org.example.Quelbin.metainfo.xml
     share/icons/hicolor/scalable/apps/quelbin.svg
-    share/quelbin/Murphy.Dat
-    share/quelbin/Quelbin.wav
+    share/quelbin/samples/Murphy.Dat
+    share/quelbin/samples/Quelbin.wav
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/quelbin.png")
@@ -62,4 +62,6 @@ done
 
 desktop-file-validate "$prefix/share/applications/quelbin.desktop" || status=1
 appstreamcli validate --no-net "$prefix/share/metainfo/org.example.Quelbin.metainfo.xml" || status=1
+
+"$(dirname "$0")/check_user_files_kept.sh" "$build_dir" || status=1
 exit $status

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of tests/fuzz with clang in build-fuzz/, replays every kept
-# regression case, then fuzzes each target for the given seconds (default 60) from a copy of
-# its seed corpus. Exits non-zero when a case fails or the fuzzer finds a crash or a broken
-# property; the input that did it is kept under build-fuzz/artifacts/<target>/.
+# Builds the libFuzzer targets of tests/fuzz in the sanitized build (build-asan/, or
+# QUELBIN_SANITIZED_BUILD_DIR; see scripts/configure.sh), replays every kept regression case,
+# then fuzzes each target for the given seconds (default 60) from a copy of its seed corpus.
+# Exits non-zero when a case fails or the fuzzer finds a crash or a broken property; the input
+# that did it is kept under <build>/artifacts/<target>/.
 #
 #   scripts/fuzz.sh [seconds-per-target] [target ...]     e.g. scripts/fuzz.sh 600 fuzz_event_file
 set -euo pipefail
@@ -10,13 +11,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-# QUELBIN_FUZZ_BUILD_DIR lets a developer keep the build elsewhere.
-build=${QUELBIN_FUZZ_BUILD_DIR:-build-fuzz}
-
-# -O1 keeps the fuzzer fast while Qt's and our assertions stay on (Debug defines no NDEBUG).
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DQUELBIN_FUZZ=ON -DQUELBIN_BUILD_TESTS=OFF \
-    -DQUELBIN_WERROR=ON >/dev/null
+source scripts/configure.sh
+build=$(quelbin_configure sanitized)
 cmake --build "$build" --target fuzz_targets -j"$(nproc)"
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0

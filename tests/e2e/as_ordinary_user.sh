@@ -8,7 +8,11 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 user=quelbintest
 if ! id -u "$user" >/dev/null 2>&1; then
-    useradd --create-home --shell /bin/bash "$user"
+    # Tests run side by side: the first creates the user, the others wait for it.
+    exec 9>/run/quelbintest-user.lock
+    flock 9
+    id -u "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$user"
+    exec 9>&-
 fi
 # runuser without a login shell keeps the environment but for HOME, USER, LOGNAME and SHELL;
 # a runtime folder of root's would not be the user's.

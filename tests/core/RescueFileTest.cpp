@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString Anna = MakeEventLine("Anna", "18/12/26", "Compleanno");
@@ -101,6 +103,36 @@ TEST_F(RescueFileTest, NeverReplacesAFileThatIsThereAlready) {
     EXPECT_EQ(linesOf(path), QStringList({Anna, Dora}));
     EXPECT_EQ(ReadBytes(inFolder("Quelbin-2026-12-16-094120.Ric")), QByteArray("kept"));
     EXPECT_EQ(ReadBytes(inFolder("Quelbin-2026-12-16-094120-2.Ric")), QByteArray("kept too"));
+}
+
+// Sets the process's file-creation mask for the lifetime of the object.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+TEST_F(RescueFileTest, EveryFolderItMakesIsForTheUserAloneWhateverTheUmask) {
+    const QString base = stateDir.path();
+    const QStringList made = {base + "/state", base + "/state/deeper",
+                              base + "/state/deeper/quelbin"};
+    for (const mode_t mask : {mode_t{022}, mode_t{002}}) {
+        SCOPED_TRACE(QStringLiteral("umask %1").arg(mask, 3, 8, QLatin1Char('0')).toStdString());
+        QDir(made.first()).removeRecursively();
+        const ScopedUmask permissive(mask);
+        WriteRescueFile(state(), made.last());
+        for (const QString& folder : made) {
+            SCOPED_TRACE(folder.toStdString());
+            struct stat status {};
+            ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
+            EXPECT_EQ(QString::number(status.st_mode & 0777, 8), QStringLiteral("700"));
+        }
+    }
 }
 
 // The message of the InOutError that writing a rescue file throws; nullopt when none.

@@ -117,6 +117,22 @@ TEST_F(AddContactsTest, AddsEachDayOnceKeepingItsYearAndCountsWhatItDid) {
         EXPECT_EQ(line.size(), EventLineLength) << line.toStdString();
 }
 
+TEST_F(AddContactsTest, ANameOnlyCutToTheColumnDoesNotCountAsChanged) {
+    const VCardImportCount count = AddContacts(
+        events(),
+        {
+            // Longer than the name column, every letter kept: cut only.
+            Contact(QStringLiteral("Maria Antonietta Giuseppina Bianchi"), {Birthday(1950, 1, 2)}),
+            // Exactly as wide as the column.
+            Contact(QStringLiteral("Maria Antonietta Giuseppina Bi"), {Birthday(1950, 1, 3)}),
+            // Longer, and a letter changed within the part kept.
+            Contact(QStringLiteral("Dvořák Maria Antonietta Giuseppina"), {Birthday(1950, 1, 4)}),
+        },
+        settings());
+    EXPECT_EQ(count.added, 3);
+    EXPECT_EQ(count.namesChanged, 1);
+}
+
 TEST_F(AddContactsTest, ARowTypedInTheEditorCountsByItsDateColumn) {
     // A row without a stored date, as the editor leaves it.
     events().add(MakeEventLine(QStringLiteral("Mario Rossi"),

@@ -53,6 +53,9 @@ TEST(VCardTest, EachExportFormGivesTheNameAndTheDays) {
         {"year-less 29 February falls in the last leap year",
          "BEGIN:VCARD\nVERSION:4.0\nFN:Bisestile\nBDAY:--0229\nEND:VCARD\n",
          "Bisestile|Compleanno 2024-02-29"},
+        {"year-less 29th of another month stays on its day this year",
+         "BEGIN:VCARD\nVERSION:4.0\nFN:Maggio\nBDAY:--0529\nEND:VCARD\n",
+         "Maggio|Compleanno 2026-05-29"},
         {"phone 2.1, quoted-printable UTF-8 with soft line break",
          "BEGIN:VCARD\r\nVERSION:2.1\r\n"
          "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;B=C3=A9n=C3=A9=\r\n"
@@ -83,6 +86,10 @@ TEST(VCardTest, EachExportFormGivesTheNameAndTheDays) {
          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Sara Galli\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-08-30\r\n"
          "END:VCARD\r\n",
          "Sara Galli|Compleanno 2026-08-30"},
+        {"Apple's year-less 29 February falls in the last leap year",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Leo Bisesto\r\n"
+         "BDAY;X-APPLE-OMIT-YEAR=1604:1604-02-29\r\nEND:VCARD\r\n",
+         "Leo Bisesto|Compleanno 2024-02-29"},
         {"GNOME Contacts, no date", "BEGIN:VCARD\nVERSION:3.0\nFN:Senza Data\nEND:VCARD\n",
          "Senza Data"},
         {"old Mac line ends (CR only)",

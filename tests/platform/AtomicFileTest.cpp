@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include <sys/stat.h>
@@ -53,6 +54,46 @@ TEST_F(AtomicFileTest, LinksThatLeadRoundInACircleFailAndNothingIsWritten) {
     EXPECT_EQ(ErrorOf([&] { platform::ReplaceFileAtomically(pathOf("a"), "new"); }), ELOOP);
     EXPECT_EQ(EntriesOf(folder.path()), QStringList({"a", "b"}));
     EXPECT_TRUE(S_ISLNK(StatusOf(pathOf("a")).st_mode));
+}
+
+// As many links as the kernel itself follows are written through; one more is refused.
+TEST_F(AtomicFileTest, AChainOfFortyLinksIsWrittenThroughAndFortyOneIsRefused) {
+    struct Case {
+        int links;
+        bool written;
+    };
+    for (const Case& c : {Case{40, true}, Case{41, false}}) {
+        SCOPED_TRACE(c.links);
+        const QString chain = pathOf(QStringLiteral("chain%1").arg(c.links));
+        ASSERT_TRUE(QDir().mkpath(chain));
+        WriteBytes(chain + "/file", "old");
+        // link1 -> link2 -> ... -> linkN -> file
+        for (int link = 1; link <= c.links; ++link) {
+            const QString next =
+                link == c.links ? QStringLiteral("file") : QStringLiteral("link%1").arg(link + 1);
+            Link(next, chain + QStringLiteral("/link%1").arg(link));
+        }
+        const QStringList entries = EntriesOf(chain);
+
+        std::optional<QString> failure;
+        try {
+            platform::ReplaceFileAtomically(chain + "/link1", "new");
+        } catch (const FileSystemError& error) {
+            EXPECT_EQ(error.error(), ELOOP);
+            failure = QString::fromLocal8Bit(error.what());
+        }
+
+        if (c.written) {
+            EXPECT_EQ(failure, std::nullopt);
+            EXPECT_EQ(ReadBytes(chain + "/file"), std::optional<QByteArray>("new"));
+        } else {
+            EXPECT_EQ(failure,
+                      QStringLiteral("readlink: ") + QString::fromLocal8Bit(std::strerror(ELOOP)));
+            EXPECT_EQ(ReadBytes(chain + "/file"), std::optional<QByteArray>("old"));
+        }
+        EXPECT_EQ(EntriesOf(chain), entries);
+        EXPECT_TRUE(S_ISLNK(StatusOf(chain + "/link1").st_mode));
+    }
 }
 
 TEST_F(AtomicFileTest, AFolderInPlaceOfTheFileIsRefused) {

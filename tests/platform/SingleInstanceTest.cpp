@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <future>
 #include <optional>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,26 @@
 using platform::SingleInstance;
 using Claim = SingleInstance::Claim;
 using namespace std::chrono_literals;
+
+namespace platform {
+// Failure messages name the claim instead of showing its bytes.
+void PrintTo(SingleInstance::Claim claim, std::ostream* out) {
+    switch (claim) {
+    case SingleInstance::Claim::Taken:
+        *out << "Taken";
+        return;
+    case SingleInstance::Claim::HandedOver:
+        *out << "HandedOver";
+        return;
+    case SingleInstance::Claim::NoAnswer:
+        *out << "NoAnswer";
+        return;
+    case SingleInstance::Claim::Unguarded:
+        *out << "Unguarded";
+        return;
+    }
+}
+} // namespace platform
 
 namespace {
 
@@ -279,10 +301,15 @@ TEST_F(SingleInstanceTest, ARunningCopyThatDoesNotAnswerEndsTheLaterStartWithARe
         const char* what;
         bool listens;
         bool lockAnHourOld;
+        // No file lock on the lock file, as on a network home without flock: only the
+        // process it names tells that the copy runs.
+        bool fileLockHeld;
     };
-    const Case cases[] = {{"holds the lock, does not listen", false, false},
-                          {"listens, never answers", true, false},
-                          {"has held the lock for an hour", true, true}};
+    const Case cases[] = {
+        {"holds the lock, does not listen", false, false, true},
+        {"listens, never answers", true, false, true},
+        {"has held the lock for an hour", true, true, true},
+        {"an hour-old lock of a running process, no file lock", false, true, false}};
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString serverPath =
         platform::SingleInstanceServerPath(QFileInfo(folder).canonicalFilePath());
@@ -290,13 +317,21 @@ TEST_F(SingleInstanceTest, ARunningCopyThatDoesNotAnswerEndsTheLaterStartWithARe
         SCOPED_TRACE(row.what);
         SingleInstance later(folder);
         QLockFile held(later.lockFilePath());
-        ASSERT_TRUE(held.tryLock(0));
+        if (row.fileLockHeld) {
+            ASSERT_TRUE(held.tryLock(0));
+        } else {
+            // The lock file as this running process writes it, with no descriptor kept open.
+            QLockFile scratch(temp.path() + QStringLiteral("/scratch.lock"));
+            ASSERT_TRUE(scratch.tryLock(0));
+            WriteBytes(later.lockFilePath(), ReadBytes(scratch.fileName()).value_or(""));
+        }
         if (row.lockAnHourOld) {
             QFile lockFile(later.lockFilePath());
             ASSERT_TRUE(lockFile.open(QIODevice::ReadWrite));
             ASSERT_TRUE(lockFile.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
                                              QFileDevice::FileModificationTime));
         }
+        const std::optional<QByteArray> lockBytes = ReadBytes(later.lockFilePath());
         // Its connections are never taken, as in a program whose event loop hangs: this
         // thread is busy in the claim.
         QLocalServer hung;
@@ -313,6 +348,57 @@ TEST_F(SingleInstanceTest, ARunningCopyThatDoesNotAnswerEndsTheLaterStartWithARe
         EXPECT_TRUE(later.report().contains(QStringLiteral("already running (process ") + pid))
             << later.report().toStdString();
         EXPECT_TRUE(later.report().contains(QStringLiteral("does not answer")));
+        EXPECT_EQ(ReadBytes(later.lockFilePath()), lockBytes);
+        if (row.fileLockHeld) {
+            EXPECT_TRUE(held.isLocked());
+        } else {
+            QFile::remove(later.lockFilePath());
+        }
+    }
+}
+
+// The running copy has taken the lock but not yet begun to listen: the later start keeps
+// asking and is handed over as soon as it listens, not when its patience runs out.
+TEST_F(SingleInstanceTest, ACopyThatListensShortlyAfterTakingTheLockIsReachedAtOnce) {
+    struct Case {
+        const char* what;
+        bool deadCopysSocketFileLeft;
+    };
+    const Case cases[] = {{"no socket file yet", false},
+                          {"the socket file of a copy that died lies there", true}};
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString serverPath =
+        platform::SingleInstanceServerPath(QFileInfo(folder).canonicalFilePath());
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        QLockFile held(SingleInstance(folder).lockFilePath());
+        ASSERT_TRUE(held.tryLock(0));
+        if (row.deadCopysSocketFileLeft)
+            LeaveSocketFile(serverPath);
+
+        // The running copy's answer, from this thread's event loop once it listens.
+        QLocalServer server;
+        int requests = 0;
+        QObject::connect(&server, &QLocalServer::newConnection, &server, [&] {
+            QLocalSocket* caller = server.nextPendingConnection();
+            QObject::connect(caller, &QLocalSocket::readyRead, caller, [&requests, caller] {
+                if (caller->canReadLine() && caller->readLine() == "activate\n") {
+                    ++requests;
+                    caller->write("ok\n");
+                }
+            });
+        });
+        QElapsedTimer took;
+        took.start();
+        QTimer::singleShot(300ms, &server, [&] {
+            QLocalServer::removeServer(serverPath);
+            EXPECT_TRUE(server.listen(serverPath)) << server.errorString().toStdString();
+        });
+        const LaterStart later = StartAgain(folder, 5s);
+        EXPECT_EQ(later.claim, Claim::HandedOver) << later.report.toStdString();
+        EXPECT_GE(took.elapsed(), 300);
+        EXPECT_LT(took.elapsed(), 2000);
+        EXPECT_EQ(requests, 1);
         EXPECT_TRUE(held.isLocked());
     }
 }

@@ -4,26 +4,12 @@
 #include "core/DataFiles.h"
 #include "core/EventList.h"
 #include "core/RescueFile.h"
+#include "core/UnsavedEvents.h"
 #include "events/EventsWindow.h"
 #include "platform/DesktopServices.h"
 #include "platform/ErrorHandler.h"
-#include "platform/Errors.h"
 
-namespace {
-
-using platform::DialogButton;
-using platform::DialogKind;
-
-QString RescuedText(const QString& path) {
-    return QStringLiteral("Gli eventi sono stati salvati in ") + path;
-}
-
-QString NotRescuedText(const QString& folder, std::exception_ptr failure) {
-    return QStringLiteral("Gli eventi non sono stati salvati neppure in ") + folder +
-           QStringLiteral(": ") + platform::MessageOf(failure);
-}
-
-} // namespace
+#include <optional>
 
 ProgramEnd::ProgramEnd(AppState& state, TEventi& events) : state_(state), events_(events) {}
 
@@ -35,24 +21,17 @@ bool ProgramEnd::mayEndAfterStoringEvents() {
     const int sessionEndsBefore = sessionEnds_;
     if (events_.StoreBeforeEnd() || sessionEnds_ != sessionEndsBefore)
         return true;
-    const DialogButton answer = state_.services.desktop.messageDialog(
-        DialogKind::Warning, QStringLiteral("Gli eventi non sono stati salvati. Uscire comunque ?"),
-        {DialogButton::Yes, DialogButton::No}, DialogButton::No);
+    const bool endAllTheSame = UserGoesOnWithoutStoredEvents(
+        state_, QStringLiteral("Gli eventi non sono stati salvati. Uscire comunque ?"));
     if (sessionEnds_ != sessionEndsBefore)
         return true;
-    return answer == DialogButton::Yes && rescueEventsAndTell();
+    return endAllTheSame && rescueEventsAndTell();
 }
 
 bool ProgramEnd::rescueEventsAndTell() {
-    const QString folder = RescueFolder();
-    QString path;
-    try {
-        path = WriteRescueFile(state_, folder);
-    } catch (...) {
-        state_.services.errors.handle(std::make_exception_ptr(
-            platform::Error(NotRescuedText(folder, std::current_exception()))));
+    const std::optional<QString> path = RescueEvents(state_);
+    if (!path)
         return false;
-    }
     struct Rescued {
         bool& flag;
         explicit Rescued(bool& f) : flag(f) { flag = true; }
@@ -60,8 +39,7 @@ bool ProgramEnd::rescueEventsAndTell() {
         Rescued(const Rescued&) = delete;
         Rescued& operator=(const Rescued&) = delete;
     } rescued{eventsRescued_};
-    state_.services.desktop.messageDialog(DialogKind::Information, RescuedText(path),
-                                          {DialogButton::Ok}, DialogButton::Ok);
+    TellEventsRescued(state_, *path);
     return true;
 }
 
@@ -100,9 +78,9 @@ void ProgramEnd::rescueEventsForSessionEnd() {
     platform::DesktopServices& desktop = state_.services.desktop;
     const QString folder = RescueFolder();
     try {
-        desktop.reportOnStandardError(RescuedText(WriteRescueFile(state_, folder)));
+        desktop.reportOnStandardError(EventsRescuedText(WriteRescueFile(state_, folder)));
     } catch (...) {
-        desktop.reportOnStandardError(NotRescuedText(folder, std::current_exception()) +
+        desktop.reportOnStandardError(EventsNotRescuedText(folder, std::current_exception()) +
                                       QLatin1Char('.'));
         // The last place left for them, where the session's log keeps them.
         for (const QString& line : state_.Events.lines())

@@ -37,6 +37,10 @@ void StartupRoutine::run() {
         setup_.ShowStartMurphyOn();
     }
     state_.DaysBefore = options.daysBefore();
+    // This load drops nothing typed: up to here every window shown (the boxes, the setup
+    // dialog, the Murphy window) is modal, so the events window, which only the menu opens,
+    // cannot have been used; the list is empty, or holds what the setup dialog just loaded or
+    // wrote.
     LoadEventList(state_);
     try {
         checkEventsAtStart();

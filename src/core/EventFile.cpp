@@ -256,10 +256,13 @@ void LoadEventList(AppState& state) {
 }
 
 void SaveEventList(AppState& state) {
+    SaveEventListTo(state, EventFilePath(state.DataDir));
+}
+
+void SaveEventListTo(AppState& state, const QString& path) {
     // Every record is built before the file is touched, so a date column that does not parse
     // leaves the old file as it was.
     const QByteArray content = EventListAsFile(state);
-    const QString path = EventFilePath(state.DataDir);
     WithFileErrors([&] {
         // Refused before anything is written beside it.
         platform::CheckMayRewrite(platform::WriteTarget(path));

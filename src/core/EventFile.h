@@ -74,6 +74,9 @@ void LoadEventList(AppState& state);
 // events as the file stands (never loaded, a failed load, or the file written by another
 // program since), the old file is first kept as "Quelbin.Ric.bak".
 void SaveEventList(AppState& state);
+// The same for the event file at path, wherever the data directory now is; its backup is path
+// followed by ".bak".
+void SaveEventListTo(AppState& state, const QString& path);
 
 // The bytes SaveEventList would write for the events list as it stands, for a file of another
 // name. Throws the ConvertError of a date column that does not parse.

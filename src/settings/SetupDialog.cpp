@@ -6,6 +6,7 @@
 #include "core/ProgramSettings.h"
 #include "core/ReminderCheck.h"
 #include "core/SettingsStore.h"
+#include "core/UnsavedEvents.h"
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
@@ -151,9 +152,17 @@ QString TSetup::todayText() const {
     return TodayDateText(state_.services.clock, state_.services.formats.current());
 }
 
-void TSetup::OkButtonClick() {
+// Loading a valid event file replaces the list, so rows typed since it was last saved would be
+// dropped: they are saved to their own folder first, before anything is written, so that the
+// user who keeps them rather than going on leaves everything as it was. A directory without a
+// valid event file needs no such save: the list stays and is written into it below, rows and
+// all. Saving them to the old folder as well would only ask a needless question when that
+// folder is the one the user is leaving because it can no longer be written.
+bool TSetup::OkButtonClick() {
     const Options& options = state_.options;
     const QString dir = DirectoryListBox1->directory() + QLatin1Char('/');
+    if (ValidateEventFile(EventFilePath(dir)) && !StoreEventsBeforeReplacingList(state_))
+        return false;
     options.setDataDirectory(dir);
     state_.DataDir = dir;
     options.setShowMessages(CheckBox1->isChecked());
@@ -181,6 +190,7 @@ void TSetup::OkButtonClick() {
     emit clockMayRun();
     CancelButton->hide();
     hide();
+    return true;
 }
 
 void TSetup::okPressed() {
@@ -189,9 +199,12 @@ void TSetup::okPressed() {
         return;
     }
     // At start-up OK ends the modal showing whether or not its work succeeded, after the
-    // error box; start-up then goes on with what was stored.
-    state_.services.errors.run([this] { OkButtonClick(); });
-    done(QDialog::Accepted);
+    // error box; start-up then goes on with what was stored. Only typed rows that were neither
+    // saved nor rescued keep it open, nothing done, as they do when it is opened from the menu.
+    bool rowsKept = false;
+    state_.services.errors.run([this, &rowsKept] { rowsKept = !OkButtonClick(); });
+    if (!rowsKept)
+        done(QDialog::Accepted);
 }
 
 void TSetup::CancelButtonClick() {

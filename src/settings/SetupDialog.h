@@ -23,8 +23,10 @@ public:
     void Setup1Click();
     // Stores every option, reloads the events from the chosen directory, checks them, writes
     // them back and lets the clock run. An error leaves the steps before it done and the
-    // dialog open.
-    void OkButtonClick();
+    // dialog open. Rows the reload would drop are saved before anything else; when they cannot
+    // be, and the user keeps them rather than going on with them in a rescue file, nothing is
+    // done and false is given.
+    bool OkButtonClick();
     void CancelButtonClick();
     // Sorts or unsorts the events list as cbSorted says; runs whenever the box changes state.
     void cbSortedClick();

@@ -70,7 +70,11 @@ protected:
         state().DataDir = folder() + "/";
         events().replaceAll(lines);
         SaveEventList(state());
+        // Back to a list that holds nothing yet, as before any load: nothing typed into it
+        // that the setup dialog's OK would save over the file.
         events().clear();
+        events().markWritten();
+        state().ListedEventFile.reset();
         state().DataDir = dataDirBefore;
     }
 

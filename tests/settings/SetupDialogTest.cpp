@@ -7,15 +7,22 @@
 #include "core/EventList.h"
 #include "core/SettingsStore.h"
 #include "core/TextColumns.h"
+#include "events/EventEditor.h"
 #include "events/EventsWindow.h"
+#include "events/MaskedDateEdit.h"
+#include "events/RadioGroup.h"
 #include "settings/DirectoryLists.h"
 #include "settings/SpinEdit.h"
+#include "support/DiskFaults.h"
+#include "support/FileBytes.h"
 #include "support/ProgramFixture.h"
+#include "support/SavedEnvironmentVariable.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -24,6 +31,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -66,28 +74,30 @@ public:
         ASSERT_TRUE(setup().DirectoryListBox1->setDirectory(folder()));
     }
 
-    // Puts an event file with the lines into folder(), leaving the list and DataDir alone.
-    void writeEventFile(const QStringList& lines) {
-        const QStringList kept = events().lines();
-        const QString keptDir = state().DataDir;
-        events().replaceAll(lines);
-        state().DataDir = folder() + "/";
-        SaveEventList(state());
-        events().replaceAll(kept);
-        state().DataDir = keptDir;
+    // Puts an event file with the lines into a folder, folder() unless another is given, as
+    // another program would: the list and the shared state are left alone.
+    void writeEventFile(const QStringList& lines, const QString& where = QString()) {
+        EventList list;
+        list.replaceAll(lines);
+        WriteBytes(EventFilePath((where.isEmpty() ? folder() : where) + "/"),
+                   EventFileBytes(list, formats.current(), 2026));
     }
 
-    // The lines of the event file in folder(), read back through the events list.
-    QStringList eventFileLines() {
-        const QStringList kept = events().lines();
-        const QString keptDir = state().DataDir;
-        state().DataDir = folder() + "/";
-        EXPECT_TRUE(ValidateEventFile(eventFile()));
-        LoadEventList(state());
-        const QStringList lines = events().lines();
-        events().replaceAll(kept);
-        state().DataDir = keptDir;
+    // The lines of the event file at path (folder()'s unless given), read as the program
+    // reads it, the list and the shared state left alone.
+    QStringList eventFileLines(const QString& path = QString()) {
+        const QString file = path.isEmpty() ? eventFile() : path;
+        EXPECT_TRUE(ValidateEventFile(file)) << file.toStdString();
+        QStringList lines;
+        for (const Event& event : ReadEventFile(file, formats.current()).events)
+            lines << event.line;
         return lines;
+    }
+
+    // Lines that stand in the event file as they are: nothing typed that a reload would drop.
+    void listAsLoaded(const QStringList& lines) {
+        events().replaceAll(lines);
+        events().markWritten();
     }
 
     QStringList shown(const QString& what) const {
@@ -302,7 +312,7 @@ TEST_F(SetupDialog, OkLoadsAValidEventFileChecksTheEventsAndWritesThemBack) {
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(c.foreignContent);
         }
-        events().replaceAll({Anna, Bruno});
+        listAsLoaded({Anna, Bruno});
         desktop.calls.clear();
 
         openOnDataDirectory();
@@ -335,7 +345,7 @@ TEST_F(SetupDialog, EnterPressesOk) {
 }
 
 TEST_F(SetupDialog, ARootFolderGetsASecondSlash) {
-    events().replaceAll({});
+    listAsLoaded({});
     program.QelTimer()->Setup1->trigger();
     const int root = setup().DriveComboBox1->findData("/");
     ASSERT_GE(root, 0) << "no volume mounted at /";
@@ -354,6 +364,318 @@ TEST_F(SetupDialog, TheVolumeListFollowsTheDirectoryList) {
     ASSERT_TRUE(setup().DirectoryListBox1->setDirectory(folder()));
     DriveComboBox& drives = *setup().DriveComboBox1;
     EXPECT_EQ(drives.rootPathAt(drives.currentIndex()), QStorageInfo(folder()).rootPath());
+}
+
+// ---- Rows not yet saved -----------------------------------------------------------------
+
+// A row typed in the events window, far enough ahead to need no reminder.
+const QString Typed = MakeEventLine("Evento non ancora salvato", "20/06/27", "Ricordarsi");
+const QString GoOnQuestion =
+    QStringLiteral("Gli eventi non sono stati salvati. Continuare comunque ?");
+// The rescue file made at the fixture's moment, 16 December 2026 at 09.41.20.
+const QString RescueName = QStringLiteral("Quelbin-2026-12-16-094120.Ric");
+
+class UnsavedRows : public SetupDialog {
+protected:
+    UnsavedRows() { qputenv("XDG_STATE_HOME", QFile::encodeName(stateDir.path())); }
+
+    QString otherFolder() const { return QDir(otherDir.path()).absolutePath(); }
+    QString otherEventFile() const { return otherFolder() + "/Quelbin.Ric"; }
+    QString rescueFolder() const { return stateDir.path() + "/quelbin"; }
+
+    // The events of folder() loaded as at start-up, then a row typed in the events window,
+    // which stays open.
+    void loadThenTypeARow() {
+        writeEventFile({Anna, Bruno});
+        state().DataDir = folder() + "/";
+        LoadEventList(state());
+        typeARow();
+    }
+    void typeARow() {
+        program.QelTimer()->Eventi1->trigger();
+        program.Eventi()->Inserisci->click();
+        TInputForm& editor = *program.InputForm();
+        editor.inputName->setText("Evento non ancora salvato");
+        editor.dateInput->setText("20/06/27");
+        editor.TipoEvento->setItemIndex(3);
+        editor.okButton->click();
+        ASSERT_EQ(events().lines(), QStringList({Anna, Bruno, Typed}));
+        ASSERT_TRUE(program.Eventi()->isVisible());
+    }
+
+    // Opens the dialog from the menu and confirms it with the folder chosen.
+    void confirmSetupWith(const QString& chosen) {
+        program.QelTimer()->Setup1->trigger();
+        ASSERT_TRUE(setup().DirectoryListBox1->setDirectory(chosen));
+        desktop.calls.clear();
+        setup().OkButton->click();
+    }
+
+    // A file where the state folder should be: no rescue file can be made.
+    void refuseRescue() {
+        WriteBytes(stateDir.path() + "/blocked", "a file");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(stateDir.path() + "/blocked"));
+    }
+
+    // The nth call of one kind.
+    const fakes::DesktopCall& call(const QString& what, int nth = 0) const {
+        for (const fakes::DesktopCall& c : desktop.calls) {
+            if (c.what == what && nth-- == 0)
+                return c;
+        }
+        static const fakes::DesktopCall none;
+        ADD_FAILURE() << "no call " << what.toStdString();
+        return none;
+    }
+
+    SavedEnvironmentVariable savedStateHome{"XDG_STATE_HOME"};
+    QTemporaryDir otherDir;
+    QTemporaryDir stateDir;
+};
+
+struct ReloadCase {
+    const char* label;
+    bool toOtherFolder;
+    std::optional<QStringList> otherFileBefore; // nullopt: no event file there
+    // Written over folder()'s file by another program after the load; nullopt: left alone.
+    std::optional<QStringList> oldFileRewritten;
+    QStringList listAfter;
+    QStringList oldFileAfter;
+    std::optional<QStringList> oldBackupAfter; // nullopt: no backup made
+    std::optional<QStringList> otherFileAfter; // nullopt: no event file there
+};
+
+void PrintTo(const ReloadCase& reload, std::ostream* out) {
+    *out << reload.label;
+}
+
+class UnsavedRowsAtOk : public UnsavedRows, public ::testing::WithParamInterface<ReloadCase> {};
+
+TEST_P(UnsavedRowsAtOk, AreSavedToTheirFolderBeforeAReloadCouldDropThem) {
+    const ReloadCase& c = GetParam();
+    if (c.otherFileBefore)
+        writeEventFile(*c.otherFileBefore, otherFolder());
+    loadThenTypeARow();
+    ASSERT_FALSE(HasFatalFailure());
+    if (c.oldFileRewritten)
+        writeEventFile(*c.oldFileRewritten);
+
+    confirmSetupWith(c.toOtherFolder ? otherFolder() : folder());
+
+    EXPECT_EQ(errorBoxes(), QStringList());
+    EXPECT_FALSE(desktop.textsOf("dialog").contains(GoOnQuestion));
+    EXPECT_FALSE(setup().isVisible());
+    EXPECT_EQ(events().lines(), c.listAfter);
+    EXPECT_EQ(eventFileLines(), c.oldFileAfter);
+    if (c.oldBackupAfter) {
+        EXPECT_EQ(eventFileLines(eventFile() + ".bak"), *c.oldBackupAfter);
+    } else {
+        EXPECT_FALSE(QFile::exists(eventFile() + ".bak"));
+    }
+    if (c.otherFileAfter) {
+        EXPECT_EQ(eventFileLines(otherEventFile()), *c.otherFileAfter);
+    } else {
+        EXPECT_FALSE(QFile::exists(otherEventFile()));
+    }
+    EXPECT_FALSE(QFile::exists(otherEventFile() + ".bak"));
+    EXPECT_FALSE(QFileInfo::exists(rescueFolder()));
+}
+
+std::string ReloadName(const ::testing::TestParamInfo<ReloadCase>& reload) {
+    return reload.param.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reloads, UnsavedRowsAtOk,
+    ::testing::Values(ReloadCase{"same_folder",
+                                 false,
+                                 std::nullopt,
+                                 std::nullopt,
+                                 {Anna, Bruno, Typed},
+                                 {Anna, Bruno, Typed},
+                                 std::nullopt,
+                                 std::nullopt},
+                      ReloadCase{"another_folder_with_an_event_file",
+                                 true,
+                                 QStringList{Carla, Dario},
+                                 std::nullopt,
+                                 {Carla, Dario},
+                                 {Anna, Bruno, Typed},
+                                 std::nullopt,
+                                 QStringList{Carla, Dario}},
+                      // The save keeps what the other program wrote, as every save does.
+                      ReloadCase{"old_file_rewritten_since_the_load",
+                                 true,
+                                 QStringList{Dario},
+                                 QStringList{Carla},
+                                 {Dario},
+                                 {Anna, Bruno, Typed},
+                                 QStringList{Carla},
+                                 QStringList{Dario}},
+                      // Nothing replaces the list: the rows go into the new folder with it, and the
+                      // old folder's file is left as it was.
+                      ReloadCase{"another_folder_without_an_event_file",
+                                 true,
+                                 std::nullopt,
+                                 std::nullopt,
+                                 {Anna, Bruno, Typed},
+                                 {Anna, Bruno},
+                                 std::nullopt,
+                                 QStringList{Anna, Bruno, Typed}}),
+    ReloadName);
+
+// After an OK that stored the new folder and then stopped, the data directory names the new
+// folder while the list still holds the old folder's events: rows typed then belong there.
+TEST_F(UnsavedRows, AfterAnOkThatStoppedHalfWayTheRowsGoToTheFolderTheyCameFrom) {
+    writeEventFile({Anna, Bruno});
+    writeEventFile({Carla, Dario}, otherFolder());
+    state().DataDir = folder() + "/";
+    LoadEventList(state());
+    program.QelTimer()->Setup1->trigger();
+    ASSERT_TRUE(setup().DirectoryListBox1->setDirectory(otherFolder()));
+    setup().dayBeforeSpinEdit->setText("");
+    setup().OkButton->click();
+    ASSERT_EQ(errorBoxes(), QStringList({"'' is not a valid integer value."}));
+    ASSERT_EQ(state().DataDir, otherFolder() + "/");
+    typeARow();
+    ASSERT_FALSE(HasFatalFailure());
+
+    setup().dayBeforeSpinEdit->setText("5");
+    setup().OkButton->click();
+
+    EXPECT_EQ(errorBoxes().size(), 1);
+    EXPECT_FALSE(setup().isVisible());
+    EXPECT_EQ(events().lines(), QStringList({Carla, Dario}));
+    EXPECT_EQ(eventFileLines(), QStringList({Anna, Bruno, Typed}));
+    EXPECT_EQ(eventFileLines(otherEventFile()), QStringList({Carla, Dario}));
+    EXPECT_FALSE(QFile::exists(otherEventFile() + ".bak"));
+}
+
+struct FailedSaveCase {
+    const char* label;
+    std::deque<platform::DialogButton> answers; // none: the box closed, its default taken
+    bool rescueRefused;
+    bool goesOn;
+};
+
+void PrintTo(const FailedSaveCase& failed, std::ostream* out) {
+    *out << failed.label;
+}
+
+class UnsavedRowsThatCannotBeSaved : public UnsavedRows,
+                                     public ::testing::WithParamInterface<FailedSaveCase> {};
+
+// The old folder cannot be written; the new one holds an event file, whose load would drop
+// the typed row.
+TEST_P(UnsavedRowsThatCannotBeSaved, AreReportedAndTheUserChooses) {
+    const FailedSaveCase& c = GetParam();
+    writeEventFile({Carla, Dario}, otherFolder());
+    loadThenTypeARow();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::optional<QByteArray> oldFileBefore = ReadBytes(eventFile());
+    if (c.rescueRefused)
+        refuseRescue();
+    desktop.answers = c.answers;
+    faults::SetWritable(folder(), false);
+    {
+        const faults::RootObeysPermissionBits asAnyUser;
+        confirmSetupWith(otherFolder());
+    }
+    faults::SetWritable(folder(), true);
+
+    ASSERT_GE(desktop.calls.size(), 2u);
+    EXPECT_EQ(desktop.calls[0].what, "error");
+    EXPECT_EQ(desktop.calls[0].text, "File access denied.");
+    EXPECT_EQ(desktop.calls[1].what, "dialog");
+    EXPECT_EQ(desktop.calls[1].text, GoOnQuestion);
+    EXPECT_EQ(desktop.calls[1].kind, platform::DialogKind::Warning);
+    EXPECT_EQ(
+        desktop.calls[1].buttons,
+        (QList<platform::DialogButton>{platform::DialogButton::Yes, platform::DialogButton::No}));
+    EXPECT_EQ(ReadBytes(eventFile()), oldFileBefore);
+    EXPECT_FALSE(QFile::exists(eventFile() + ".bak"));
+    EXPECT_EQ(eventFileLines(otherEventFile()), QStringList({Carla, Dario}));
+
+    if (c.goesOn) {
+        const QString rescued = rescueFolder() + "/" + RescueName;
+        EXPECT_EQ(EntriesOf(rescueFolder()), QStringList{RescueName});
+        EXPECT_EQ(eventFileLines(rescued), QStringList({Anna, Bruno, Typed}));
+        EXPECT_EQ(call("dialog", 1).text, "Gli eventi sono stati salvati in " + rescued);
+        EXPECT_EQ(call("dialog", 1).kind, platform::DialogKind::Information);
+        EXPECT_EQ(errorBoxes(), QStringList{"File access denied."});
+        // Then OK goes on as always.
+        EXPECT_EQ(stored("path"), otherFolder() + "/");
+        EXPECT_EQ(state().DataDir, otherFolder() + "/");
+        EXPECT_EQ(events().lines(), QStringList({Carla, Dario}));
+        EXPECT_FALSE(setup().isVisible());
+        EXPECT_TRUE(clockRuns());
+        return;
+    }
+    // Nothing is done: no setting written, the dialog open, the row in the list.
+    EXPECT_FALSE(QFile::exists(profile.resolve("Quelbin.Ini")));
+    EXPECT_EQ(state().DataDir, folder() + "/");
+    EXPECT_EQ(events().lines(), QStringList({Anna, Bruno, Typed}));
+    EXPECT_TRUE(events().hasUnwrittenChanges());
+    EXPECT_TRUE(setup().isVisible());
+    EXPECT_FALSE(setup().CancelButton->isHidden());
+    EXPECT_FALSE(clockRuns());
+    EXPECT_EQ(desktop.textsOf("dialog"), QStringList{GoOnQuestion});
+    if (c.rescueRefused) {
+        EXPECT_EQ(errorBoxes(),
+                  QStringList({"File access denied.",
+                               "Gli eventi non sono stati salvati neppure in " + stateDir.path() +
+                                   "/blocked/quelbin: File not found."}));
+    } else {
+        EXPECT_EQ(errorBoxes(), QStringList{"File access denied."});
+        EXPECT_FALSE(QFileInfo::exists(rescueFolder()));
+    }
+}
+
+std::string FailedSaveName(const ::testing::TestParamInfo<FailedSaveCase>& failed) {
+    return failed.param.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, UnsavedRowsThatCannotBeSaved,
+    ::testing::Values(FailedSaveCase{"no", {platform::DialogButton::No}, false, false},
+                      FailedSaveCase{"box_closed", {}, false, false},
+                      FailedSaveCase{"yes", {platform::DialogButton::Yes}, false, true},
+                      FailedSaveCase{
+                          "yes_but_no_rescue_file", {platform::DialogButton::Yes}, true, false}),
+    FailedSaveName);
+
+// At start-up the dialog has no Cancel and OK ends it even when its work fails; rows kept
+// rather than let go keep it open all the same, so that the user can choose again.
+TEST_F(UnsavedRows, AtStartUpKeepingTheRowsKeepsTheDialogOpen) {
+    writeEventFile({Carla, Dario}, otherFolder());
+    loadThenTypeARow();
+    ASSERT_FALSE(HasFatalFailure());
+    desktop.answers = {platform::DialogButton::No, platform::DialogButton::Yes};
+    bool openAfterNo = false;
+    QTimer::singleShot(0, &setup(), [&] {
+        setup().DirectoryListBox1->setDirectory(otherFolder());
+        setup().OkButton->click();
+        openAfterNo = setup().isVisible();
+        setup().OkButton->click();
+    });
+    QTimer::singleShot(5000, &setup(), [this] {
+        if (setup().isVisible())
+            setup().done(-1);
+    });
+    faults::SetWritable(folder(), false);
+    int result = 0;
+    {
+        const faults::RootObeysPermissionBits asAnyUser;
+        result = setup().ShowModalForStartup();
+    }
+    faults::SetWritable(folder(), true);
+
+    EXPECT_TRUE(openAfterNo);
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_FALSE(setup().isVisible());
+    EXPECT_EQ(desktop.textsOf("dialog").mid(0, 2), QStringList({GoOnQuestion, GoOnQuestion}));
+    EXPECT_EQ(eventFileLines(rescueFolder() + "/" + RescueName), QStringList({Anna, Bruno, Typed}));
+    EXPECT_EQ(events().lines(), QStringList({Carla, Dario}));
 }
 
 // ---- A failing step ---------------------------------------------------------------------

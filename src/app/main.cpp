@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "clock/ClockWindow.h"
+#include "instance/SingleInstance.h"
 #include "platform/Clock.h"
 #include "platform/EndRequests.h"
 #include "platform/ErrorHandler.h"
@@ -9,7 +10,6 @@
 #include "platform/ProfileService.h"
 #include "platform/QtDesktopServices.h"
 #include "platform/RegionalSettings.h"
-#include "platform/SingleInstance.h"
 #include "platform/WavePlayer.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/LocalSocket.h"
+#include "instance/LocalSocket.h"
 
 #include <QDir>
 #include <QFile>

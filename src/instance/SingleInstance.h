@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LocalSocket.h"
+#include "instance/LocalSocket.h"
 
 #include <QObject>
 #include <QString>

@@ -14,14 +14,14 @@
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"
-#include "platform/ScopedAlsaConfig.h"
 #include "platform/WavePlayer.h"
-#include "platform/WaveTestFiles.h"
 #include "settings/DirectoryLists.h"
 #include "settings/SetupDialog.h"
 #include "support/DiskFaults.h"
 #include "support/FileBytes.h"
 #include "support/ProgramFixture.h"
+#include "support/ScopedAlsaConfig.h"
+#include "support/WaveTestFiles.h"
 
 #include <QAction>
 #include <QApplication>

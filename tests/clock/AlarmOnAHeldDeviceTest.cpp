@@ -3,11 +3,11 @@
 #include "core/AppState.h"
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"
-#include "platform/ScopedAlsaConfig.h"
 #include "platform/WavePlayer.h"
-#include "platform/WaveTestFiles.h"
 #include "support/Fakes.h"
 #include "support/HeldSoundCard.h"
+#include "support/ScopedAlsaConfig.h"
+#include "support/WaveTestFiles.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

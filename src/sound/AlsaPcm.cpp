@@ -1,4 +1,4 @@
-#include "platform/AlsaPcm.h"
+#include "sound/AlsaPcm.h"
 
 #include <cerrno>
 

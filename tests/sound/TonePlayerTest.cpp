@@ -1,8 +1,8 @@
 #include "platform/TonePlayer.h"
 
-#include "platform/ScopedAlsaConfig.h"
-#include "platform/WaveTestFiles.h"
 #include "support/HeldSoundCard.h"
+#include "support/ScopedAlsaConfig.h"
+#include "support/WaveTestFiles.h"
 
 #include <QDir>
 #include <QRegularExpression>

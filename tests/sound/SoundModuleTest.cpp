@@ -6,9 +6,9 @@
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"
 #include "platform/QtDesktopServices.h"
-#include "platform/ScopedAlsaConfig.h"
 #include "platform/SoundModuleInterface.h"
 #include "support/Fakes.h"
+#include "support/ScopedAlsaConfig.h"
 
 #include <QDataStream>
 #include <QDir>

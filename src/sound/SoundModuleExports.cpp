@@ -1,8 +1,8 @@
 // The sound module's only exported symbols: plain C names the program looks up after loading
 // it, so that nothing else of the module is bound by the dynamic loader.
 
-#include "platform/AlsaPlayers.h"
 #include "platform/SoundModuleInterface.h"
+#include "sound/AlsaPlayers.h"
 
 #include <new>
 

@@ -1,5 +1,5 @@
-#include "platform/AlsaPcm.h"
-#include "platform/AlsaPlayers.h"
+#include "sound/AlsaPcm.h"
+#include "sound/AlsaPlayers.h"
 
 #include <QFile>
 #include <QFileInfo>

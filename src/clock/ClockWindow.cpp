@@ -5,7 +5,8 @@
 #include "core/DataFiles.h"
 #include "core/ProgramSettings.h"
 #include "core/SettingsStore.h"
-#include "platform/Accessibility.h"
+#include "desktop/Accessibility.h"
+#include "desktop/WindowLook.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
 #include "platform/ErrorHandler.h"
@@ -13,7 +14,6 @@
 #include "platform/MediaPlayer.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextConversions.h"
-#include "platform/WindowLook.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,16 +4,16 @@
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
 #include "core/TextColumns.h"
+#include "desktop/Accessibility.h"
+#include "desktop/WindowLook.h"
 #include "events/MaskedDateEdit.h"
 #include "events/RadioGroup.h"
-#include "platform/Accessibility.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
 #include "platform/ErrorHandler.h"
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextConversions.h"
-#include "platform/WindowLook.h"
 #include "platform/Windows1252.h"
 
 #include <QGridLayout>

@@ -6,10 +6,10 @@
 #include "core/ProgramSettings.h"
 #include "core/ReminderCheck.h"
 #include "core/TextColumns.h"
-#include "platform/Accessibility.h"
+#include "desktop/Accessibility.h"
+#include "desktop/WindowLook.h"
 #include "platform/DesktopServices.h"
 #include "platform/ErrorHandler.h"
-#include "platform/WindowLook.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -2,11 +2,11 @@
 
 #include "core/AppState.h"
 #include "core/Release.h"
+#include "desktop/Accessibility.h"
+#include "desktop/WindowLook.h"
 #include "info/ClickArea.h"
 #include "info/InfoPictures.h"
-#include "platform/Accessibility.h"
 #include "platform/ErrorHandler.h"
-#include "platform/WindowLook.h"
 
 #include <QKeyEvent>
 #include <QLabel>

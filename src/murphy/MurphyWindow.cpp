@@ -2,12 +2,12 @@
 
 #include "core/AppState.h"
 #include "core/MurphyFile.h"
-#include "platform/Accessibility.h"
+#include "desktop/Accessibility.h"
+#include "desktop/WindowLook.h"
 #include "platform/Clock.h"
 #include "platform/ErrorHandler.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextConversions.h"
-#include "platform/WindowLook.h"
 
 #include <QFile>
 #include <QKeyEvent>

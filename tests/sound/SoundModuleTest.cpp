@@ -1,11 +1,11 @@
-#include "platform/SoundModule.h"
+#include "desktop/SoundModule.h"
 
 #include "app/Program.h"
 #include "clock/ClockWindow.h"
 #include "core/AppState.h"
+#include "desktop/QtDesktopServices.h"
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"
-#include "platform/QtDesktopServices.h"
 #include "platform/SoundModuleInterface.h"
 #include "support/Fakes.h"
 #include "support/ScopedAlsaConfig.h"

@@ -1,4 +1,4 @@
-#include "platform/SoundModule.h"
+#include "desktop/SoundModule.h"
 
 #include "platform/SoundModuleInterface.h"
 

@@ -1,4 +1,4 @@
-#include "platform/WindowLook.h"
+#include "desktop/WindowLook.h"
 
 #include <QGuiApplication>
 #include <QScreen>

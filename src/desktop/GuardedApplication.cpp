@@ -1,4 +1,4 @@
-#include "platform/GuardedApplication.h"
+#include "desktop/GuardedApplication.h"
 
 #include "platform/ErrorHandler.h"
 

@@ -1,4 +1,4 @@
-#include "platform/EndRequests.h"
+#include "desktop/EndRequests.h"
 
 #include <QSocketNotifier>
 

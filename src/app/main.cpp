@@ -4,6 +4,7 @@
 #include "desktop/EndRequests.h"
 #include "desktop/GuardedApplication.h"
 #include "desktop/QtDesktopServices.h"
+#include "desktop/SoundModule.h"
 #include "instance/SingleInstance.h"
 #include "platform/Clock.h"
 #include "platform/ErrorHandler.h"

@@ -1,5 +1,6 @@
 #include "desktop/QtDesktopServices.h"
 
+#include "desktop/SoundModule.h"
 #include "platform/TonePlayer.h"
 
 #include <QApplication>

@@ -53,4 +53,11 @@ private:
 std::unique_ptr<WavePlayer> NewLazyWavePlayer(SoundModule& module);
 std::unique_ptr<TonePlayer> NewLazyTonePlayer(SoundModule& module);
 
+// libsndfile to decode, ALSA's "default" PCM to play: the sound module's player, which the
+// program loads at the first open or play.
+std::unique_ptr<WavePlayer> CreateAlsaWavePlayer();
+// The tone on ALSA's "default" PCM, the device the alarm sound plays on: the sound module's,
+// which the program loads at the first tone.
+std::unique_ptr<TonePlayer> CreateAlsaTonePlayer();
+
 } // namespace platform

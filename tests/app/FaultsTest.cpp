@@ -9,6 +9,7 @@
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
 #include "core/MurphyFile.h"
+#include "desktop/SoundModule.h"
 #include "events/EventsWindow.h"
 #include "murphy/MurphyWindow.h"
 #include "platform/ErrorHandler.h"

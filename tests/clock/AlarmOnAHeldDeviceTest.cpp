@@ -1,6 +1,7 @@
 #include "app/Program.h"
 #include "clock/ClockWindow.h"
 #include "core/AppState.h"
+#include "desktop/SoundModule.h"
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"
 #include "platform/WavePlayer.h"

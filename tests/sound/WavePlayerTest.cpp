@@ -1,5 +1,6 @@
 #include "platform/WavePlayer.h"
 
+#include "desktop/SoundModule.h"
 #include "support/HeldSoundCard.h"
 #include "support/ScopedAlsaConfig.h"
 #include "support/WaveTestFiles.h"

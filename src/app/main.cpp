@@ -1,5 +1,5 @@
-#include "app/CommandLine.h"
 #include "app/Program.h"
+#include "cli/CommandLine.h"
 #include "clock/ClockWindow.h"
 #include "desktop/EndRequests.h"
 #include "desktop/GuardedApplication.h"

@@ -1,6 +1,6 @@
-#include "app/CommandLine.h"
+#include "cli/CommandLine.h"
 
-#include "app/EventCommands.h"
+#include "cli/EventCommands.h"
 #include "core/Release.h"
 #include "core/Upcoming.h"
 #include "core/VCardImport.h"

@@ -1,4 +1,4 @@
-#include "app/EventCommands.h"
+#include "cli/EventCommands.h"
 
 #include "core/CalendarExport.h"
 #include "core/DataFiles.h"

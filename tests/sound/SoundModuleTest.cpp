@@ -1,9 +1,9 @@
 #include "desktop/SoundModule.h"
 
-#include "app/Program.h"
-#include "clock/ClockWindow.h"
 #include "core/AppState.h"
 #include "desktop/QtDesktopServices.h"
+#include "gui/Program.h"
+#include "gui/clock/ClockWindow.h"
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"
 #include "platform/SoundModuleInterface.h"

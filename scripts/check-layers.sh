@@ -38,7 +38,7 @@ while IFS= read -r file; do
         if [[ " $allowed " != *" $folder "* ]]; then
             echo "$file: includes \"$included\"; $library may include only: $allowed" >&2
             status=1
-        elif [ -n "$window" ] && [[ $included == gui/* ]] && [[ $included != gui/"$window"/* ]]; then
+        elif [ -n "$window" ] && [[ $included == gui/* && $included != gui/"$window"/* ]]; then
             echo "$file: the $window window includes \"$included\" of another part of gui" >&2
             status=1
         fi

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors and runs every test: unit and widget
-# tests offscreen, end-to-end tests each on a virtual X display of its own. Then builds the
-# sanitized build (clang, AddressSanitizer and UndefinedBehaviorSanitizer), replays the fuzz
-# targets' regression cases and fuzzes each briefly there, and runs the unit and widget tests
-# once more in it. Ends non-zero when any of it fails.
+# Installs what is missing, checks the formatting and that no library includes one above it,
+# builds with warnings as errors and runs every test: unit and widget tests offscreen,
+# end-to-end tests each on a virtual X display of its own. Then builds the sanitized build
+# (clang, AddressSanitizer and UndefinedBehaviorSanitizer), replays the fuzz targets' regression
+# cases and fuzzes each briefly there, and runs the unit and widget tests once more in it. Ends
+# non-zero when any of it fails.
 #
 #   ./test.sh               everything
 #   ./test.sh CTEST-ARGS    the first build and the tests that ctest selects, e.g. -R EventFile
@@ -14,6 +15,7 @@ source scripts/configure.sh
 quelbin_install_missing "${QUELBIN_BUILD_PACKAGES[@]}" "${QUELBIN_TEST_PACKAGES[@]}"
 
 scripts/check-format.sh
+scripts/check-layers.sh
 
 jobs=$(nproc)
 # Most tests wait more than they compute (a timer, a display, the program under test), so

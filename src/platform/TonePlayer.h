@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 namespace platform {
 
 // Sounds one short tone on the sound device and returns when it has sounded: the program's
@@ -13,9 +11,5 @@ public:
     // fails while playing counts as having taken the tone. Never throws.
     virtual bool playTone() noexcept = 0;
 };
-
-// The tone on ALSA's "default" PCM, the device the alarm sound plays on: the sound module's,
-// which the program loads at the first tone (see SoundModule.h).
-std::unique_ptr<TonePlayer> CreateAlsaTonePlayer();
 
 } // namespace platform

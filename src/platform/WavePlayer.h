@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <memory>
 #include <stdexcept>
 
 namespace platform {
@@ -34,9 +33,5 @@ public:
     // The text of the last failure, empty when there was none.
     virtual QString lastErrorText() const = 0;
 };
-
-// libsndfile to decode, ALSA's "default" PCM to play: the sound module's player, which the
-// program loads at the first open or play (see SoundModule.h).
-std::unique_ptr<WavePlayer> CreateAlsaWavePlayer();
 
 } // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Program.h"
+#include "gui/Program.h"
 #include "support/FakeServices.h"
 
 #include <gtest/gtest.h>

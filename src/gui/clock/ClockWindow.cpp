@@ -1,0 +1,368 @@
+#include "gui/clock/ClockWindow.h"
+
+#include "core/AppState.h"
+#include "core/DataFiles.h"
+#include "core/ProgramSettings.h"
+#include "core/SettingsStore.h"
+#include "desktop/Accessibility.h"
+#include "desktop/WindowLook.h"
+#include "gui/clock/SecondTimer.h"
+#include "platform/Clock.h"
+#include "platform/DesktopServices.h"
+#include "platform/ErrorHandler.h"
+#include "platform/Errors.h"
+#include "platform/MediaPlayer.h"
+#include "platform/RegionalSettings.h"
+#include "platform/TextConversions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+constexpr int AlarmFieldMaxLength = 5;
+constexpr int FallbackBeeps = 5;
+constexpr int FallbackBeepPauseMs = 30;
+// A program suspended for longer than this does not ring an alarm that is long past.
+constexpr qint64 CatchUpSeconds = 60;
+
+QFont clockFont(const QFont& base) {
+    QFont font = base;
+    font.setPointSize(18);
+    font.setItalic(true);
+    return font;
+}
+
+} // namespace
+
+TQelTimer::TQelTimer(AppState& state, platform::MediaPlayer& alarmPlayer)
+    : state_(state), alarmPlayer_(alarmPlayer) {
+    setObjectName(QStringLiteral("QelTimer"));
+    setWindowTitle(QStringLiteral("Quelbin"));
+    buildControls();
+    buildMenu();
+    Timer1 = new SecondTimer(state_.services.clock, this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1, &SecondTimer::timeout, this,
+            state_.services.errors.guarded([this] { Timer1Timer(); }));
+    platform::SetFixedWindow(this, sizeHint(), platform::TitleButtons::MinimizeClose);
+    platform::ApplyAccessibleNames(this);
+    FormCreate();
+}
+
+void TQelTimer::buildControls() {
+    auto* client = new QWidget(this);
+    auto* grid = new QGridLayout(client);
+
+    OraLabel = new QLabel(QStringLiteral("Ora"), client);
+    OraLabel->setObjectName(QStringLiteral("OraLabel"));
+    OraLabel->setToolTip(QStringLiteral("Ora corrente"));
+
+    TimeLabel = new QLabel(QStringLiteral("Quelbin"), client);
+    TimeLabel->setObjectName(QStringLiteral("TimeLabel"));
+    TimeLabel->setToolTip(QStringLiteral("Orario Quelbin"));
+
+    TimeTime = new QLineEdit(client);
+    TimeTime->setObjectName(QStringLiteral("TimeTime"));
+    TimeTime->setToolTip(QStringLiteral("Orario attuale"));
+    TimeTime->setFont(clockFont(TimeTime->font()));
+    TimeTime->setEnabled(false);
+
+    InfoButton = new QPushButton(QStringLiteral("&Info"), client);
+    InfoButton->setObjectName(QStringLiteral("InfoButton"));
+    InfoButton->setToolTip(QStringLiteral("Informazioni sull'autore"));
+    InfoButton->setCursor(Qt::WhatsThisCursor);
+    connect(InfoButton, &QPushButton::clicked, this,
+            state_.services.errors.guarded([this] { InfoButtonClick(); }));
+
+    TimeField = new QLineEdit(client);
+    TimeField->setObjectName(QStringLiteral("TimeField"));
+    TimeField->setToolTip(QStringLiteral("Orario Quelbin"));
+    TimeField->setFont(clockFont(TimeField->font()));
+    TimeField->setMaxLength(AlarmFieldMaxLength);
+    TimeField->installEventFilter(this);
+
+    grid->addWidget(OraLabel, 0, 0);
+    grid->addWidget(TimeLabel, 0, 1);
+    grid->addWidget(TimeTime, 1, 0);
+    grid->addWidget(TimeField, 1, 1);
+    grid->addWidget(InfoButton, 2, 0, 1, 2, Qt::AlignHCenter);
+    setCentralWidget(client);
+
+    setTabOrder(TimeTime, InfoButton);
+    setTabOrder(InfoButton, TimeField);
+}
+
+QAction* TQelTimer::addMenuItem(const char* name, const QString& caption,
+                                const QKeySequence& shortcut) {
+    QAction* item = Prova1->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setShortcut(shortcut);
+    return item;
+}
+
+void TQelTimer::buildMenu() {
+    QuelbinMenu = menuBar();
+    QuelbinMenu->setObjectName(QStringLiteral("QuelbinMenu"));
+    Prova1 = QuelbinMenu->addMenu(QStringLiteral("Menu Quelbin"));
+    Prova1->setObjectName(QStringLiteral("Prova1"));
+    Info1 = addMenuItem("Info1", QStringLiteral("Info"), QKeySequence());
+    connect(Info1, &QAction::triggered, this,
+            state_.services.errors.guarded([this] { Info1Click(); }));
+    Eventi1 =
+        addMenuItem("Eventi1", QStringLiteral("Eventi"), QKeySequence(QStringLiteral("Ctrl+E")));
+    MurphyMenu =
+        addMenuItem("MurphyMenu", QStringLiteral("Murphy"), QKeySequence(QStringLiteral("Ctrl+M")));
+    Setup1 = addMenuItem("Setup1", QStringLiteral("Setup"), QKeySequence(QStringLiteral("Ctrl+S")));
+    Quit1 = addMenuItem("Quit1", QStringLiteral("Quit"), QKeySequence(QStringLiteral("Ctrl+Q")));
+    connect(Quit1, &QAction::triggered, this,
+            state_.services.errors.guarded([this] { Quit1Click(); }));
+}
+
+void TQelTimer::FormCreate() {
+    platform::FormatSettings& formats = state_.services.formats.current();
+    formats.timeSeparator = QLatin1Char('.');
+    formats.dateSeparator = QLatin1Char('/');
+}
+
+QString TQelTimer::formatNow(const QString& pattern) const {
+    return platform::FormatDateTime(pattern, platform::ToDateValue(state_.services.clock.now()),
+                                    state_.services.formats.current());
+}
+
+void TQelTimer::Timer1Timer() {
+    platform::FormatSettings& formats = state_.services.formats.current();
+    formats.timeSeparator = QLatin1Char('.');
+    const QDateTime now = state_.services.clock.now();
+    const QString nowText =
+        platform::FormatDateTime(QStringLiteral("hh:nn:ss"), platform::ToDateValue(now), formats);
+    TimeTime->setText(nowText);
+    state_.services.desktop.setApplicationTitle(QStringLiteral("Ora ") + nowText +
+                                                QStringLiteral(" Qb ") + TimeField->text());
+    const QString target = TimeField->text() + formats.timeSeparator + QStringLiteral("00");
+    if (!alarmDueUpTo(now, target))
+        return;
+    state_.services.desktop.restoreApplication();
+    PlayAlarmSound();
+    state_.services.desktop.messageDialog(platform::DialogKind::Information,
+                                          QStringLiteral("E' Ora !!!"),
+                                          {platform::DialogButton::Ok}, platform::DialogButton::Ok);
+}
+
+// Compares the alarm text with every second after the last one compared, up to now, and marks
+// them all compared before the caller rings, so that a tick entered while the alarm box is
+// open does not ring the same second again.
+bool TQelTimer::alarmDueUpTo(const QDateTime& now, const QString& target) {
+    const qint64 nowSecond = now.toSecsSinceEpoch();
+    qint64 first = nowSecond;
+    if (lastCheckedSecond_ && *lastCheckedSecond_ < nowSecond)
+        first = std::max(*lastCheckedSecond_ + 1, nowSecond - CatchUpSeconds + 1);
+    else if (lastCheckedSecond_ && *lastCheckedSecond_ == nowSecond)
+        return false;
+    lastCheckedSecond_ = nowSecond;
+
+    const platform::FormatSettings& formats = state_.services.formats.current();
+    for (qint64 second = first; second <= nowSecond; ++second) {
+        const QDateTime moment = QDateTime::fromSecsSinceEpoch(second);
+        const QString text = platform::FormatDateTime(QStringLiteral("hh:nn:ss"),
+                                                      platform::ToDateValue(moment), formats);
+        if (text == target)
+            return true;
+    }
+    return false;
+}
+
+void TQelTimer::mySetTime() {
+    TimeField->setText(formatNow(QStringLiteral("hh:nn")));
+}
+
+void TQelTimer::TimeFieldClick() {
+    TimeField->setEnabled(false);
+    TimeField->setEnabled(true);
+    TimeField->setFocus(Qt::MouseFocusReason);
+    TimeField->selectAll();
+}
+
+void TQelTimer::TimeFieldKeyPress(QChar& key) {
+    if (key != QChar(13))
+        return;
+    state_.TimeValid = true;
+    platform::DateValue time = 0;
+    try {
+        time = platform::StrToTime(TimeField->text(), state_.services.formats.current());
+    } catch (const platform::ConvertError&) {
+        state_.TimeValid = false;
+    }
+    platform::DesktopServices& desktop = state_.services.desktop;
+    if (state_.TimeValid) {
+        TimeField->setText(platform::FormatDateTime(QStringLiteral("hh:nn"), time,
+                                                    state_.services.formats.current()));
+        if (state_.ShowMessages)
+            desktop.messageDialog(platform::DialogKind::Information,
+                                  QStringLiteral("Quelbin settata alle : ") + TimeField->text(),
+                                  {platform::DialogButton::Ok}, platform::DialogButton::Ok);
+        InfoButton->setFocus();
+        desktop.minimizeApplication();
+    } else {
+        if (state_.ShowMessages)
+            desktop.messageDialog(platform::DialogKind::Error,
+                                  QStringLiteral("L'orario e' errato. Formato orario [HH.MM]"),
+                                  {platform::DialogButton::Ok}, platform::DialogButton::Ok);
+        mySetTime();
+    }
+}
+
+void TQelTimer::Quit1Click() {
+    close();
+}
+
+void TQelTimer::PlayAlarmSound() {
+    platform::MediaPlayer& player = alarmPlayer_;
+    bool failed = false;
+    try {
+        player.setFileName(AlarmSoundPath(state_.DataDir));
+        player.open();
+        player.play();
+    } catch (...) {
+        failed = true;
+    }
+    player.close();
+    if (!failed)
+        return;
+    platform::DesktopServices& desktop = state_.services.desktop;
+    if (state_.ShowMessages)
+        desktop.showMessage(QStringLiteral("Media error : ") + player.errorMessage());
+    for (int i = 0; i < FallbackBeeps; ++i) {
+        desktop.beep();
+        desktop.pause(FallbackBeepPauseMs);
+    }
+}
+
+void TQelTimer::InfoButtonClick() {
+    emit infoRequested();
+}
+
+void TQelTimer::Info1Click() {
+    emit infoRequested();
+}
+
+void TQelTimer::FormShow() {
+    emit startUpDue();
+}
+
+void TQelTimer::StartClock() {
+    Timer1->setEnabled(true);
+}
+
+void TQelTimer::FormActivate() {
+    emit activatedFromAnotherWindow();
+    state_.services.formats.current().timeSeparator = QLatin1Char('.');
+    TimeTime->setText(formatNow(QStringLiteral("hh:nn:ss")));
+    InfoButton->setFocus();
+    if (state_.options.minimize()) {
+        emit minimizeOptionInForce();
+        state_.services.desktop.minimizeApplication();
+    }
+}
+
+bool TQelTimer::isMenuShortcut(const QKeyEvent& key) const {
+    const QKeySequence pressed(key.keyCombination());
+    for (const QAction* item : Prova1->actions()) {
+        if (!item->shortcut().isEmpty() && item->shortcut() == pressed)
+            return true;
+    }
+    return false;
+}
+
+bool TQelTimer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != TimeField)
+        return QMainWindow::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // The line edit claims keys such as Ctrl+E for itself; the menu's shortcuts win.
+        if (isMenuShortcut(*static_cast<QKeyEvent*>(event))) {
+            event->ignore();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            QChar enter(13);
+            state_.services.errors.run([&] { TimeFieldKeyPress(enter); });
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        // Selecting the whole text must come after the line edit has placed its cursor for
+        // the click, so the reaction waits for the event to be done.
+        QMetaObject::invokeMethod(
+            this, [this] { state_.services.errors.run([this] { TimeFieldClick(); }); },
+            Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TQelTimer::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        if (anotherWindowWasActive_)
+            state_.services.errors.run([this] { FormActivate(); });
+        break;
+    case QEvent::WindowDeactivate:
+        // By now the application's active window is the one taking over, or none when the
+        // user went to another application or the program went to the task bar.
+        anotherWindowWasActive_ = QApplication::activeWindow() != nullptr;
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}
+
+void TQelTimer::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        platform::CenterOnScreen(this);
+        // Looked up once the window is on its way to the screen: the first stock picture
+        // loads the icon theme, which the program's start need not wait for. It is in place
+        // before the window is first painted.
+        QMetaObject::invokeMethod(
+            this,
+            [this] { InfoButton->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton)); },
+            Qt::QueuedConnection);
+    }
+}
+
+void TQelTimer::closeEvent(QCloseEvent* event) {
+    // A close that fails unforeseen keeps the program: hiding its only window without ending
+    // it would leave it running out of reach.
+    bool mayEnd = !mayEnd_;
+    if (mayEnd_)
+        state_.services.errors.run([this, &mayEnd] { mayEnd = mayEnd_(); });
+    if (!mayEnd) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    state_.services.desktop.endApplication();
+}
+
+void TQelTimer::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange)
+        state_.services.formats.reloadFromSystem();
+    QMainWindow::changeEvent(event);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "instance/LocalSocket.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <list>
+#include <memory>
+#include <optional>
+
+class QLockFile;
+class QSocketNotifier;
+
+namespace platform {
+
+// One running copy per settings folder. Two copies would run two clocks over the same files,
+// and whichever wrote last would undo the other's changes, so a second start only asks the
+// copy that runs to come to the front and ends.
+//
+// The running copy holds a lock file in the settings folder for its whole run and listens on a
+// local socket whose name comes from that folder, so runs with another settings folder are
+// separate programs. A lock left by a copy that died is taken over, and the socket file it left
+// is removed by the copy that then holds the lock.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Claim {
+        // This copy holds the lock and listens for later starts: it is the running copy.
+        Taken,
+        // Another copy runs and has answered the request to come to the front.
+        HandedOver,
+        // Another copy holds the lock but did not answer in time (hung, or busy too long).
+        NoAnswer,
+        // The lock could not be made at all (the folder cannot be created or written): this
+        // copy runs without knowing of others.
+        Unguarded,
+    };
+
+    explicit SingleInstance(const QString& settingsFolder, QObject* parent = nullptr);
+    ~SingleInstance() override;
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // Decides whether this start becomes the running copy. Blocks for at most answerTimeout
+    // while another copy is asked; needs the application object but no event loop.
+    Claim claim(std::chrono::milliseconds answerTimeout = std::chrono::seconds(5));
+
+    // For main: claims, tells on stderr what the user must know, and gives the exit status
+    // when this start has to end here.
+    std::optional<int> claimForThisStart();
+
+    // What the user should be told after a claim that gave NoAnswer or Unguarded.
+    QString report() const { return report_; }
+
+    QString lockFilePath() const;
+    // The local socket's full path; empty until claim() has been called.
+    QString serverPath() const { return serverPath_; }
+
+signals:
+    // A later start asks this running copy to come to the front.
+    void activationRequested();
+
+private:
+    bool prepareFolder();
+    bool listen();
+    enum class Answer { Given, NoServer, Silent };
+    Answer askRunningCopy(std::chrono::milliseconds timeout) const;
+    struct Caller;
+    void serveNextConnection();
+    void serve(local::Descriptor socket);
+    void hearFrom(Caller* caller);
+    void dropLater(Caller* caller);
+    QString lockHolderText() const;
+
+    QString folder_;
+    QString serverPath_;
+    QString report_;
+    std::unique_ptr<QLockFile> lock_;
+    local::Descriptor listener_;
+    std::unique_ptr<QSocketNotifier> listenerWatch_;
+    QString listenError_;
+    std::list<std::unique_ptr<Caller>> callers_;
+};
+
+// The local socket path for a settings folder: in $XDG_RUNTIME_DIR when it is set, else in the
+// temporary folder with the user id in the name.
+QString SingleInstanceServerPath(const QString& canonicalSettingsFolder);
+
+} // namespace platform

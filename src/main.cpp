@@ -1,0 +1,79 @@
+#include "cli/CommandLine.h"
+#include "desktop/EndRequests.h"
+#include "desktop/GuardedApplication.h"
+#include "desktop/QtDesktopServices.h"
+#include "desktop/SoundModule.h"
+#include "gui/Program.h"
+#include "gui/clock/ClockWindow.h"
+#include "instance/SingleInstance.h"
+#include "platform/Clock.h"
+#include "platform/ErrorHandler.h"
+#include "platform/PlatformChoice.h"
+#include "platform/ProfileService.h"
+#include "platform/RegionalSettings.h"
+#include "platform/WavePlayer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+// Qt aborts with a long backtrace-like text when there is no display; say it in one line.
+bool displayAvailable() {
+    const char* platformName = std::getenv("QT_QPA_PLATFORM");
+    if (platformName && *platformName)
+        return true;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Options that answer on the terminal need no display and make no window.
+    const app::Command command = app::ParseCommandLine(app::ArgumentsOf(argc, argv));
+    if (command.action != app::CommandAction::Start)
+        return app::RunCommand(command, argc, argv);
+    platform::ApplyPlatformChoice(command.platformArgument);
+    if (!command.platformArgument && !displayAvailable()) {
+        std::fputs("quelbin: no graphical display (DISPLAY or WAYLAND_DISPLAY is not set); "
+                   "start it from a desktop session.\n",
+                   stderr);
+        return 1;
+    }
+    platform::SystemRegionalSettings regional;
+    platform::Formats formats(regional);
+    platform::GuardedApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    platform::QtDesktopServices desktop;
+    platform::SystemClock clock;
+    platform::ErrorHandler errors(desktop);
+    app.setErrorHandler(&errors);
+    const auto wavePlayer = platform::CreateAlsaWavePlayer();
+    platform::XdgSettingsFolder settingsFolder;
+    // Decided before any window exists or any file is read; it outlives the windows, whose
+    // ending may still write the event file.
+    platform::SingleInstance runningCopy(settingsFolder.path());
+    if (const std::optional<int> status = runningCopy.claimForThisStart())
+        return *status;
+    platform::ProfileService profile(settingsFolder);
+
+    Program program(Services{desktop, clock, formats, *wavePlayer, profile, errors});
+    program.create();
+    TQelTimer* mainWindow = program.QelTimer();
+    desktop.setMainWindow(mainWindow);
+    QObject::connect(&runningCopy, &platform::SingleInstance::activationRequested, mainWindow,
+                     errors.guarded([&desktop] { desktop.bringApplicationToFront(); }));
+
+    // A logout or shutdown stores what Quit stores and ends the program, with no box to wait
+    // for, also when one is open.
+    platform::EndRequests endRequests;
+    QObject::connect(&endRequests, &platform::EndRequests::endRequested, mainWindow,
+                     errors.guarded([&program] { program.endForSession(); }));
+
+    program.showMainWindow();
+    return app.exec();
+}

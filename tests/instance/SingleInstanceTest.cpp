@@ -1,0 +1,456 @@
+#include "instance/SingleInstance.h"
+#include "support/FileBytes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <optional>
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using platform::SingleInstance;
+using Claim = SingleInstance::Claim;
+using namespace std::chrono_literals;
+
+namespace platform {
+// Failure messages name the claim instead of showing its bytes.
+void PrintTo(SingleInstance::Claim claim, std::ostream* out) {
+    switch (claim) {
+    case SingleInstance::Claim::Taken:
+        *out << "Taken";
+        return;
+    case SingleInstance::Claim::HandedOver:
+        *out << "HandedOver";
+        return;
+    case SingleInstance::Claim::NoAnswer:
+        *out << "NoAnswer";
+        return;
+    case SingleInstance::Claim::Unguarded:
+        *out << "Unguarded";
+        return;
+    }
+}
+} // namespace platform
+
+namespace {
+
+// Sets an environment variable for the lifetime of the object, or unsets it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<QString>& value)
+        : name_(name),
+          old_(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                               : std::nullopt) {
+        if (value)
+            qputenv(name, value->toLocal8Bit());
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            qputenv(name_, *old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<QByteArray> old_;
+};
+
+// The id of a process that has ended and been reaped, as a crashed copy leaves it.
+qint64 DeadProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A lock file as a copy that has since died left it: written by QLockFile, with the pid of a
+// process that no longer runs.
+void LeaveLockOfDeadCopy(const QString& lockPath, const QString& scratchFolder) {
+    QByteArray content;
+    {
+        QLockFile scratch(scratchFolder + QStringLiteral("/scratch.lock"));
+        ASSERT_TRUE(scratch.tryLock(0));
+        content = ReadBytes(scratch.fileName()).value_or(QByteArray());
+    }
+    const qsizetype endOfPid = content.indexOf('\n');
+    ASSERT_GT(endOfPid, 0);
+    content.replace(0, endOfPid, QByteArray::number(DeadProcessId()));
+    WriteBytes(lockPath, content);
+}
+
+// A socket file with nobody listening, as a copy killed while listening leaves it.
+void LeaveSocketFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(static_cast<std::size_t>(name.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    ::close(fd);
+    ASSERT_EQ(bound, 0) << std::strerror(errno);
+    ASSERT_TRUE(QFileInfo::exists(path));
+}
+
+bool SomeoneListensOn(const QString& path) {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    return socket.waitForConnected(1000);
+}
+
+struct LaterStart {
+    Claim claim;
+    QString report;
+};
+
+// A later start, on a thread of its own as if in its own process, while this thread's event
+// loop lets the running copy answer.
+LaterStart StartAgain(const QString& folder, std::chrono::milliseconds timeout = 5s) {
+    auto later = std::async(std::launch::async, [folder, timeout] {
+        SingleInstance instance(folder);
+        const Claim claim = instance.claim(timeout);
+        return LaterStart{claim, instance.report()};
+    });
+    while (later.wait_for(0ms) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return later.get();
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp.isValid());
+        ASSERT_TRUE(runtime.isValid());
+    }
+
+    QString folderNamed(const QString& name) const {
+        return temp.path() + QStringLiteral("/config/") + name;
+    }
+
+    QTemporaryDir temp;
+    QTemporaryDir runtime;
+    ScopedEnv runtimeDir{"XDG_RUNTIME_DIR", runtime.path()};
+    const QString folder = folderNamed(QStringLiteral("quelbin"));
+};
+
+TEST_F(SingleInstanceTest, TheFirstStartMakesTheFolderTakesTheLockAndListens) {
+    QString lockPath;
+    QString serverPath;
+    {
+        SingleInstance first(folder);
+        ASSERT_EQ(first.claim(), Claim::Taken);
+        EXPECT_EQ(first.report(), QString());
+        lockPath = first.lockFilePath();
+        serverPath = first.serverPath();
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_EQ(QFileInfo(lockPath).path(), folder);
+        EXPECT_TRUE(QFileInfo::exists(lockPath));
+        EXPECT_TRUE(serverPath.startsWith(runtime.path() + u'/')) << serverPath.toStdString();
+        EXPECT_TRUE(SomeoneListensOn(serverPath));
+    }
+    // A normal end leaves neither file behind.
+    EXPECT_FALSE(QFileInfo::exists(lockPath));
+    EXPECT_FALSE(QFileInfo::exists(serverPath));
+}
+
+// The temporary folder, where the socket goes without a runtime folder, is shared by every
+// user: another user must not be able to reach the copy, not even while it starts listening.
+TEST_F(SingleInstanceTest, TheSocketIsForThisUserAloneAndLeavesNothingBesideIt) {
+    for (const bool withRuntimeFolder : {true, false}) {
+        SCOPED_TRACE(withRuntimeFolder ? "runtime folder" : "temporary folder");
+        ScopedEnv noRuntime{"XDG_RUNTIME_DIR", withRuntimeFolder
+                                                   ? std::optional<QString>(runtime.path())
+                                                   : std::nullopt};
+        SingleInstance first(folder);
+        ASSERT_EQ(first.claim(), Claim::Taken);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(first.serverPath()).constData(), &status), 0);
+        EXPECT_TRUE(S_ISSOCK(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0600U);
+        const QString beside = QFileInfo(first.serverPath()).path();
+        EXPECT_EQ(QDir(beside).entryList({".quelbin-*"}, QDir::AllEntries | QDir::Hidden),
+                  QStringList());
+        EXPECT_TRUE(SomeoneListensOn(first.serverPath()));
+    }
+}
+
+TEST_F(SingleInstanceTest, ALaterStartReachesTheRunningCopyAndTouchesNothing) {
+    SingleInstance first(folder);
+    ASSERT_EQ(first.claim(), Claim::Taken);
+    QSignalSpy requested(&first, &SingleInstance::activationRequested);
+    const QStringList entries = EntriesOf(folder);
+    const std::optional<QByteArray> lock = ReadBytes(first.lockFilePath());
+    const QDateTime lockModified = QFileInfo(first.lockFilePath()).lastModified();
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        const LaterStart later = StartAgain(folder);
+        EXPECT_EQ(later.claim, Claim::HandedOver);
+        EXPECT_EQ(later.report, QString());
+        EXPECT_EQ(requested.count(), start);
+    }
+    EXPECT_EQ(EntriesOf(folder), entries);
+    EXPECT_EQ(ReadBytes(first.lockFilePath()), lock);
+    EXPECT_EQ(QFileInfo(first.lockFilePath()).lastModified(), lockModified);
+}
+
+TEST_F(SingleInstanceTest, ACallerThatSaysNothingDoesNotKeepOthersWaiting) {
+    SingleInstance first(folder);
+    ASSERT_EQ(first.claim(), Claim::Taken);
+    QSignalSpy requested(&first, &SingleInstance::activationRequested);
+    QLocalSocket silent;
+    silent.connectToServer(first.serverPath());
+    ASSERT_TRUE(silent.waitForConnected(1000));
+
+    EXPECT_EQ(StartAgain(folder).claim, Claim::HandedOver);
+    EXPECT_EQ(requested.count(), 1);
+}
+
+TEST_F(SingleInstanceTest, TheLockOfACopyThatDiedIsTakenOver) {
+    struct Case {
+        const char* what;
+        bool socketFileLeft;
+    };
+    const Case cases[] = {{"the lock file only", false}, {"the lock and the socket file", true}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString serverPath =
+            platform::SingleInstanceServerPath(QFileInfo(folder).canonicalFilePath());
+        {
+            SingleInstance probe(folder);
+            LeaveLockOfDeadCopy(probe.lockFilePath(), temp.path());
+        }
+        if (row.socketFileLeft)
+            LeaveSocketFile(serverPath);
+
+        SingleInstance next(folder);
+        QElapsedTimer took;
+        took.start();
+        ASSERT_EQ(next.claim(2s), Claim::Taken) << next.report().toStdString();
+        EXPECT_LT(took.elapsed(), 1000);
+        EXPECT_EQ(next.serverPath(), serverPath);
+        EXPECT_TRUE(SomeoneListensOn(serverPath));
+        qint64 holder = 0;
+        ASSERT_TRUE(QLockFile(next.lockFilePath()).getLockInfo(&holder, nullptr, nullptr));
+        EXPECT_EQ(holder, QCoreApplication::applicationPid());
+
+        QSignalSpy requested(&next, &SingleInstance::activationRequested);
+        EXPECT_EQ(StartAgain(folder).claim, Claim::HandedOver);
+        EXPECT_EQ(requested.count(), 1);
+    }
+}
+
+TEST_F(SingleInstanceTest, CopiesWithOtherSettingsFoldersAreSeparatePrograms) {
+    const QString otherFolder = folderNamed(QStringLiteral("other/quelbin"));
+    SingleInstance one(folder);
+    SingleInstance other(otherFolder);
+    ASSERT_EQ(one.claim(), Claim::Taken);
+    ASSERT_EQ(other.claim(), Claim::Taken);
+    EXPECT_NE(one.serverPath(), other.serverPath());
+    QSignalSpy oneRequested(&one, &SingleInstance::activationRequested);
+    QSignalSpy otherRequested(&other, &SingleInstance::activationRequested);
+
+    EXPECT_EQ(StartAgain(otherFolder).claim, Claim::HandedOver);
+    EXPECT_EQ(oneRequested.count(), 0);
+    EXPECT_EQ(otherRequested.count(), 1);
+}
+
+TEST_F(SingleInstanceTest, TwoSpellingsOfOneFolderMeetOnOneCopy) {
+    SingleInstance first(folder);
+    ASSERT_EQ(first.claim(), Claim::Taken);
+    QSignalSpy requested(&first, &SingleInstance::activationRequested);
+    const QString link = temp.path() + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(folder, link));
+    for (const QString& spelling : {folder + u'/', link}) {
+        SCOPED_TRACE(spelling.toStdString());
+        EXPECT_EQ(StartAgain(spelling).claim, Claim::HandedOver);
+    }
+    EXPECT_EQ(requested.count(), 2);
+}
+
+TEST_F(SingleInstanceTest, ARunningCopyThatDoesNotAnswerEndsTheLaterStartWithAReport) {
+    struct Case {
+        const char* what;
+        bool listens;
+        bool lockAnHourOld;
+        // No file lock on the lock file, as on a network home without flock: only the
+        // process it names tells that the copy runs.
+        bool fileLockHeld;
+    };
+    const Case cases[] = {
+        {"holds the lock, does not listen", false, false, true},
+        {"listens, never answers", true, false, true},
+        {"has held the lock for an hour", true, true, true},
+        {"an hour-old lock of a running process, no file lock", false, true, false}};
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString serverPath =
+        platform::SingleInstanceServerPath(QFileInfo(folder).canonicalFilePath());
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        SingleInstance later(folder);
+        QLockFile held(later.lockFilePath());
+        if (row.fileLockHeld) {
+            ASSERT_TRUE(held.tryLock(0));
+        } else {
+            // The lock file as this running process writes it, with no descriptor kept open.
+            QLockFile scratch(temp.path() + QStringLiteral("/scratch.lock"));
+            ASSERT_TRUE(scratch.tryLock(0));
+            WriteBytes(later.lockFilePath(), ReadBytes(scratch.fileName()).value_or(""));
+        }
+        if (row.lockAnHourOld) {
+            QFile lockFile(later.lockFilePath());
+            ASSERT_TRUE(lockFile.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(lockFile.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                             QFileDevice::FileModificationTime));
+        }
+        const std::optional<QByteArray> lockBytes = ReadBytes(later.lockFilePath());
+        // Its connections are never taken, as in a program whose event loop hangs: this
+        // thread is busy in the claim.
+        QLocalServer hung;
+        if (row.listens) {
+            ASSERT_TRUE(hung.listen(serverPath));
+        }
+
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(later.claim(400ms), Claim::NoAnswer);
+        EXPECT_GE(took.elapsed(), 300);
+        EXPECT_LT(took.elapsed(), 3000);
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        EXPECT_TRUE(later.report().contains(QStringLiteral("already running (process ") + pid))
+            << later.report().toStdString();
+        EXPECT_TRUE(later.report().contains(QStringLiteral("does not answer")));
+        EXPECT_EQ(ReadBytes(later.lockFilePath()), lockBytes);
+        if (row.fileLockHeld) {
+            EXPECT_TRUE(held.isLocked());
+        } else {
+            QFile::remove(later.lockFilePath());
+        }
+    }
+}
+
+// The running copy has taken the lock but not yet begun to listen: the later start keeps
+// asking and is handed over as soon as it listens, not when its patience runs out.
+TEST_F(SingleInstanceTest, ACopyThatListensShortlyAfterTakingTheLockIsReachedAtOnce) {
+    struct Case {
+        const char* what;
+        bool deadCopysSocketFileLeft;
+    };
+    const Case cases[] = {{"no socket file yet", false},
+                          {"the socket file of a copy that died lies there", true}};
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString serverPath =
+        platform::SingleInstanceServerPath(QFileInfo(folder).canonicalFilePath());
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        QLockFile held(SingleInstance(folder).lockFilePath());
+        ASSERT_TRUE(held.tryLock(0));
+        if (row.deadCopysSocketFileLeft)
+            LeaveSocketFile(serverPath);
+
+        // The running copy's answer, from this thread's event loop once it listens.
+        QLocalServer server;
+        int requests = 0;
+        QObject::connect(&server, &QLocalServer::newConnection, &server, [&] {
+            QLocalSocket* caller = server.nextPendingConnection();
+            QObject::connect(caller, &QLocalSocket::readyRead, caller, [&requests, caller] {
+                if (caller->canReadLine() && caller->readLine() == "activate\n") {
+                    ++requests;
+                    caller->write("ok\n");
+                }
+            });
+        });
+        QElapsedTimer took;
+        took.start();
+        QTimer::singleShot(300ms, &server, [&] {
+            QLocalServer::removeServer(serverPath);
+            EXPECT_TRUE(server.listen(serverPath)) << server.errorString().toStdString();
+        });
+        const LaterStart later = StartAgain(folder, 5s);
+        EXPECT_EQ(later.claim, Claim::HandedOver) << later.report.toStdString();
+        EXPECT_GE(took.elapsed(), 300);
+        EXPECT_LT(took.elapsed(), 2000);
+        EXPECT_EQ(requests, 1);
+        EXPECT_TRUE(held.isLocked());
+    }
+}
+
+TEST_F(SingleInstanceTest, AFolderThatCannotBeMadeLeavesTheCopyUnguarded) {
+    const QString blocker = temp.path() + QStringLiteral("/config");
+    WriteBytes(blocker, "a file where the folder should be");
+    SingleInstance first(folder);
+    EXPECT_EQ(first.claim(), Claim::Unguarded);
+    EXPECT_TRUE(first.report().contains(folder)) << first.report().toStdString();
+    EXPECT_EQ(ReadBytes(blocker), QByteArray("a file where the folder should be"));
+}
+
+TEST_F(SingleInstanceTest, ClaimForThisStartGivesTheExitStatusOnlyWhenTheStartMustEnd) {
+    SingleInstance first(folder);
+    EXPECT_EQ(first.claimForThisStart(), std::nullopt);
+    auto later = std::async(std::launch::async, [this] {
+        SingleInstance instance(folder);
+        return instance.claimForThisStart();
+    });
+    while (later.wait_for(0ms) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(later.get(), std::optional<int>(0));
+}
+
+TEST(SingleInstanceServerPath, LiesInTheRuntimeFolderWhenThereIsAUsableOne) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString longFolder = temp.path() + u'/' + QString(100, u'r');
+    ASSERT_TRUE(QDir().mkpath(longFolder));
+    const QString inTemp = QDir::tempPath() + QStringLiteral("/quelbin-%1-").arg(::getuid());
+    struct Case {
+        const char* what;
+        std::optional<QString> runtime;
+        QString expectedStart;
+    };
+    const Case cases[] = {
+        {"runtime folder set", temp.path(), temp.path() + QStringLiteral("/quelbin-")},
+        {"unset", std::nullopt, inTemp},
+        {"empty", QString(), inTemp},
+        {"relative", QStringLiteral("run/user"), inTemp},
+        {"missing", temp.path() + QStringLiteral("/missing"), inTemp},
+        {"too long for a socket address", longFolder, inTemp},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        ScopedEnv runtime("XDG_RUNTIME_DIR", row.runtime);
+        const QString path = platform::SingleInstanceServerPath(QStringLiteral("/home/a/.config"));
+        EXPECT_TRUE(path.startsWith(row.expectedStart)) << path.toStdString();
+        EXPECT_EQ(path, platform::SingleInstanceServerPath(QStringLiteral("/home/a/.config")));
+        EXPECT_NE(path, platform::SingleInstanceServerPath(QStringLiteral("/home/b/.config")));
+    }
+}
+
+} // namespace

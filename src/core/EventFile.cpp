@@ -122,6 +122,10 @@ bool ListHoldsFile(const AppState& state, const QString& path) {
 
 } // namespace
 
+QString EventFileFaultText() {
+    return QStringLiteral("File eventi mancante o errato.");
+}
+
 bool FileCanOpen(const QString& path) {
     if (path.isEmpty())
         return false;

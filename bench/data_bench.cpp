@@ -46,8 +46,7 @@ public:
           settingsFolder(settingsDir.path()), profile(settingsFolder), errors(desktop),
           appState(Services{desktop, clock, formats, wavePlayer, profile, errors}) {
         // The separators the main window sets as it is created, which the event lines use.
-        formats.current().timeSeparator = QLatin1Char('.');
-        formats.current().dateSeparator = QLatin1Char('/');
+        platform::UseProgramSeparators(formats.current());
         state().DataDir = dataDir.path() + QLatin1Char('/');
         state().DaysBefore = 4;
     }

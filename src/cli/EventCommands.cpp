@@ -22,8 +22,7 @@ namespace {
 // which the event lines are written with.
 platform::FormatSettings EventFormats() {
     platform::FormatSettings formats = platform::SystemRegionalSettings().systemSettings();
-    formats.timeSeparator = QLatin1Char('.');
-    formats.dateSeparator = QLatin1Char('/');
+    platform::UseProgramSeparators(formats);
     return formats;
 }
 
@@ -48,10 +47,6 @@ QString EventsWritten(std::size_t count, const QString& file) {
 }
 
 } // namespace
-
-QString EventFileFaultText() {
-    return QStringLiteral("File eventi mancante o errato.");
-}
 
 int ListUpcoming(const EventCommandPlace& place, const std::optional<unsigned>& days,
                  QTextStream& out, QTextStream& err) {

@@ -22,9 +22,6 @@ struct EventCommandPlace {
     QDateTime now;
 };
 
-// The text written for an event file that is missing or not this program's.
-QString EventFileFaultText();
-
 // Prints the upcoming events of the next days days (UpcomingLines); with no days given, as
 // many as the reminder check looks ahead. Status 0, or 1 for an event file that is missing,
 // invalid or unreadable.

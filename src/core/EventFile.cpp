@@ -7,98 +7,37 @@
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/PosixFile.h"
 #include "platform/RegionalSettings.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
+using platform::Descriptor;
+using platform::FileAccess;
 using platform::InOutError;
 
 // The length of "Quelbin 2.": files of any release of the same major version are accepted.
 constexpr qsizetype MajorVersionPrefixLength = 10;
 
-// Owns one POSIX file descriptor and closes it on every path out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) noexcept : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    bool isOpen() const noexcept { return fd_ >= 0; }
-    int get() const noexcept { return fd_; }
-    // Closes at once and tells whether the close reported an error, which on some file
-    // systems is where a failed write shows up.
-    bool closeReportingSuccess() noexcept { return ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-    int fd_;
-};
-
-enum class Access { Read, Write };
-
-// The platform knows four kinds of file error. Beyond the errors that name one of them, a
-// failure to read counts as a refused access and a failure to write as a full disk, the
-// likeliest cause of each.
-[[noreturn]] void ThrowFileError(int error, Access access) {
-    using Kind = InOutError::Kind;
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR: // a folder of the path is a file: there is no such file either
-    case ELOOP:   // links that lead round in a circle end at no file
-        throw InOutError(Kind::FileNotFound);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-        throw InOutError(Kind::AccessDenied);
-    case ENOSPC:
-    case EDQUOT:
-        throw InOutError(Kind::DiskFull);
-    default:
-        throw InOutError(access == Access::Read ? Kind::AccessDenied : Kind::DiskFull);
-    }
-}
-
 QByteArray NativePath(const QString& path) {
     return QFile::encodeName(path);
-}
-
-// Reads until size bytes are in or the file ends; gives the count read.
-std::size_t ReadUpTo(const FileDescriptor& file, char* buffer, std::size_t size) {
-    std::size_t total = 0;
-    while (total < size) {
-        const ssize_t count = ::read(file.get(), buffer + total, size - total);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            ThrowFileError(errno, Access::Read);
-        if (count == 0)
-            break;
-        total += static_cast<std::size_t>(count);
-    }
-    return total;
 }
 
 enum class RecordRead { Complete, EndOfFile };
 
 // The next 52 bytes; a file that ends inside them cannot be read beyond its end.
-RecordRead ReadRecord(const FileDescriptor& file, RecordBytes& bytes) {
-    const std::size_t count = ReadUpTo(file, bytes.data(), bytes.size());
+RecordRead ReadRecord(const Descriptor& file, RecordBytes& bytes) {
+    const std::size_t count = platform::ReadAtMost(file, bytes.data(), bytes.size());
     if (count == 0)
         return RecordRead::EndOfFile;
     if (count < bytes.size())
@@ -109,12 +48,12 @@ RecordRead ReadRecord(const FileDescriptor& file, RecordBytes& bytes) {
 // Hands each further record of the file to take, in order. Records are read a thousand at a
 // time rather than with a system call each, which a large file feels. A file that ends inside a
 // record cannot be read beyond its end; the records before it are taken.
-template <class Take> void ReadRecords(const FileDescriptor& file, Take take) {
+template <class Take> void ReadRecords(const Descriptor& file, Take take) {
     constexpr std::size_t RecordsPerRead = 1024;
     std::vector<char> block(RecordsPerRead * EventRecordSize);
     RecordBytes record{};
     for (;;) {
-        const std::size_t count = ReadUpTo(file, block.data(), block.size());
+        const std::size_t count = platform::ReadAtMost(file, block.data(), block.size());
         for (std::size_t start = 0; start + EventRecordSize <= count; start += EventRecordSize) {
             std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(start), EventRecordSize,
                         record.begin());
@@ -128,7 +67,7 @@ template <class Take> void ReadRecords(const FileDescriptor& file, Take take) {
 }
 
 std::optional<EventFileHeader> ReadHeader(const QString& path) {
-    const FileDescriptor file(::open(NativePath(path).constData(), O_RDONLY | O_CLOEXEC));
+    const Descriptor file = platform::OpenFile(NativePath(path), O_RDONLY);
     if (!file.isOpen())
         return std::nullopt;
     RecordBytes bytes{};
@@ -174,16 +113,6 @@ platform::DateValue DayOf(platform::DateValue date) {
     return platform::EncodeDate(day.year, day.month, day.day);
 }
 
-// Runs action, a write of the event file or beside it, its system errors becoming the
-// platform's file errors.
-template <class Action> void WithFileErrors(Action action) {
-    try {
-        action();
-    } catch (const platform::FileSystemError& error) {
-        ThrowFileError(error.error(), Access::Write);
-    }
-}
-
 // Whether the list holds the events of the file at path as it stands now: it was loaded
 // whole from that file or saved to it, and nothing has written the file since.
 bool ListHoldsFile(const AppState& state, const QString& path) {
@@ -193,11 +122,14 @@ bool ListHoldsFile(const AppState& state, const QString& path) {
 
 } // namespace
 
+QString EventFileFaultText() {
+    return QStringLiteral("File eventi mancante o errato.");
+}
+
 bool FileCanOpen(const QString& path) {
     if (path.isEmpty())
         return false;
-    const FileDescriptor file(::open(NativePath(path).constData(), O_RDWR | O_CLOEXEC));
-    return file.isOpen();
+    return platform::OpenFile(NativePath(path), O_RDWR).isOpen();
 }
 
 bool ValidateEventFile(const QString& path) {
@@ -215,20 +147,21 @@ bool ValidateEventFile(const QString& path) {
 EventFileRead ReadEventFile(const QString& path, const platform::FormatSettings& settings) {
     EventFileRead read;
     try {
-        // Read and write, as FileCanOpen checks: a file that validated also loads.
-        const FileDescriptor file(::open(NativePath(path).constData(), O_RDWR | O_CLOEXEC));
-        if (!file.isOpen())
-            ThrowFileError(errno, Access::Read);
-        // Taken before the reading, so that a change made meanwhile shows at the next save.
-        read.identity = platform::IdentityOfOpenFile(file.get());
-        if (read.identity && read.identity->size > 0)
-            read.events.reserve(static_cast<std::size_t>(read.identity->size) / EventRecordSize);
-        RecordBytes bytes{};
-        if (ReadRecord(file, bytes) != RecordRead::Complete)
-            throw InOutError(InOutError::Kind::ReadBeyondEnd);
-        ReadRecords(file, [&](const RecordBytes& record) {
-            const EventRecord event = ParseEventRecord(record);
-            read.events.push_back({EventLineFromRecord(event, settings), DayOf(event.Date)});
+        platform::WithInOutErrors(FileAccess::Read, [&] {
+            // Read and write, as FileCanOpen checks: a file that validated also loads.
+            const Descriptor file = platform::OpenFileOrThrow(NativePath(path), O_RDWR);
+            // Taken before the reading, so that a change made meanwhile shows at the next save.
+            read.identity = platform::IdentityOfOpenFile(file.get());
+            if (read.identity && read.identity->size > 0)
+                read.events.reserve(static_cast<std::size_t>(read.identity->size) /
+                                    EventRecordSize);
+            RecordBytes bytes{};
+            if (ReadRecord(file, bytes) != RecordRead::Complete)
+                throw InOutError(InOutError::Kind::ReadBeyondEnd);
+            ReadRecords(file, [&](const RecordBytes& record) {
+                const EventRecord event = ParseEventRecord(record);
+                read.events.push_back({EventLineFromRecord(event, settings), DayOf(event.Date)});
+            });
         });
     } catch (...) {
         read.failure = std::current_exception();
@@ -263,7 +196,7 @@ void SaveEventListTo(AppState& state, const QString& path) {
     // Every record is built before the file is touched, so a date column that does not parse
     // leaves the old file as it was.
     const QByteArray content = EventListAsFile(state);
-    WithFileErrors([&] {
+    platform::WithInOutErrors(FileAccess::Write, [&] {
         // Refused before anything is written beside it.
         platform::CheckMayRewrite(platform::WriteTarget(path));
         // Events that only the file holds are kept beside it instead of being lost to the

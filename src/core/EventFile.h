@@ -27,6 +27,10 @@ inline constexpr const char* EventFileVersion = ProgramRelease;
 // The fixed date of every header, written by SaveEventList and required by ValidateEventFile.
 inline const platform::DateValue Stamp = platform::EncodeDate(1999, 5, 17);
 
+// What the program says of an event file that is missing, not its own or unreadable, before it
+// asks for the data folder and on the terminal.
+QString EventFileFaultText();
+
 // Whether path is not empty and names an existing file that opens for reading and writing.
 bool FileCanOpen(const QString& path);
 

@@ -1,78 +1,20 @@
 #include "core/MurphyFile.h"
 
-#include "platform/Errors.h"
+#include "platform/PosixFile.h"
 #include "platform/Windows1252.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <random>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
-using platform::InOutError;
-
 constexpr char EndOfText = 26; // Ctrl-Z
 constexpr char Utf8ByteOrderMark[] = "\xEF\xBB\xBF";
-
-// Owns one POSIX file descriptor opened for reading and closes it on every path out.
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const QString& path) {
-        const QByteArray nativePath = QFile::encodeName(path);
-        fd_ = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
-        openError_ = fd_ < 0 ? errno : 0;
-    }
-    ~ReadOnlyFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-    bool isOpen() const noexcept { return fd_ >= 0; }
-    int get() const noexcept { return fd_; }
-    // The errno of a failed open, taken before anything else could change errno.
-    int openError() const noexcept { return openError_; }
-
-private:
-    int fd_ = -1;
-    int openError_ = 0;
-};
-
-// The platform knows a missing file and a refused access; every other failure to open or
-// read (a folder in place of the file, a device error) counts as a refused access.
-[[noreturn]] void ThrowReadError(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ELOOP:
-        throw InOutError(InOutError::Kind::FileNotFound);
-    default:
-        throw InOutError(InOutError::Kind::AccessDenied);
-    }
-}
-
-QByteArray ReadWhole(const ReadOnlyFile& file) {
-    QByteArray content;
-    std::array<char, 16384> buffer{};
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            ThrowReadError(errno);
-        if (count == 0)
-            return content;
-        content.append(buffer.data(), count);
-    }
-}
 
 // A U+FEFF at the start of a line is text: only the file's first one is a byte order mark,
 // and TextPart has dropped that already. Dropping more would change the lines on every
@@ -119,10 +61,10 @@ QStringList MurphyLinesOf(const QByteArray& content) {
 }
 
 QStringList ReadMurphyFile(const QString& path) {
-    const ReadOnlyFile file(path);
-    if (!file.isOpen())
-        ThrowReadError(file.openError());
-    return MurphyLinesOf(ReadWhole(file));
+    const QByteArray content = platform::WithInOutErrors(platform::FileAccess::Read, [&] {
+        return platform::ReadWhole(platform::OpenFileOrThrow(QFile::encodeName(path), O_RDONLY));
+    });
+    return MurphyLinesOf(content);
 }
 
 qsizetype MurphyPairCount(const QStringList& lines) {

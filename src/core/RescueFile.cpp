@@ -4,6 +4,7 @@
 #include "core/EventFile.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/PosixFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,26 +19,11 @@
 
 namespace {
 
+using platform::Descriptor;
 using platform::InOutError;
 
 // Names tried after the first one is taken, before giving up.
 constexpr int FurtherNames = 99;
-
-[[noreturn]] void ThrowWriteError(int error) {
-    using Kind = InOutError::Kind;
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        throw InOutError(Kind::FileNotFound);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EEXIST: // every name taken
-        throw InOutError(Kind::AccessDenied);
-    default:
-        throw InOutError(Kind::DiskFull);
-    }
-}
 
 // Makes the folder and those above it, which the user alone may enter where they are new.
 void MakeFolder(const QString& folder) {
@@ -48,17 +34,15 @@ void MakeFolder(const QString& folder) {
         if (part.isEmpty())
             continue;
         if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
-            ThrowWriteError(errno);
+            throw platform::FileSystemError(errno, "mkdir");
     }
 }
 
 // The bytes go to a new file that is removed again unless all of them reached the disk.
 class NewFile {
 public:
-    NewFile(QByteArray path, int fd) : path_(std::move(path)), fd_(fd) {}
+    NewFile(QByteArray path, Descriptor file) : path_(std::move(path)), file_(std::move(file)) {}
     ~NewFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
         if (!complete_)
             ::unlink(path_.constData());
     }
@@ -66,27 +50,14 @@ public:
     NewFile& operator=(const NewFile&) = delete;
 
     void writeWhole(const QByteArray& content) {
-        qsizetype total = 0;
-        while (total < content.size()) {
-            const ssize_t count = ::write(fd_, content.constData() + total,
-                                          static_cast<std::size_t>(content.size() - total));
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                ThrowWriteError(count < 0 ? errno : ENOSPC);
-            total += count;
-        }
-        if (::fsync(fd_) != 0)
-            ThrowWriteError(errno);
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0)
-            ThrowWriteError(errno);
+        platform::WriteAll(file_, content);
+        platform::SyncAndClose(file_);
         complete_ = true;
     }
 
 private:
     QByteArray path_;
-    int fd_;
+    Descriptor file_;
     bool complete_ = false;
 };
 
@@ -116,20 +87,21 @@ QString RescueFileName(const QDateTime& moment) {
 QString WriteRescueFile(AppState& state, const QString& folder) {
     // Built first: a row that cannot be written makes no file at all.
     const QByteArray content = EventListAsFile(state);
-    MakeFolder(folder);
-    const QString name = RescueFileName(state.services.clock.now());
-    for (int number = 1; number <= 1 + FurtherNames; ++number) {
-        const QString path = QDir(folder).filePath(NameWithNumber(name, number));
-        const QByteArray nativePath = QFile::encodeName(path);
-        const int fd =
-            ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            ThrowWriteError(errno);
-        NewFile file(nativePath, fd);
-        file.writeWhole(content);
-        return path;
-    }
-    ThrowWriteError(EEXIST);
+    return platform::WithInOutErrors(platform::FileAccess::Write, [&] {
+        MakeFolder(folder);
+        const QString name = RescueFileName(state.services.clock.now());
+        for (int number = 1; number <= 1 + FurtherNames; ++number) {
+            const QString path = QDir(folder).filePath(NameWithNumber(name, number));
+            const QByteArray nativePath = QFile::encodeName(path);
+            Descriptor file = platform::OpenFile(nativePath, O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (!file.isOpen() && errno == EEXIST)
+                continue;
+            if (!file.isOpen())
+                throw platform::FileSystemError(errno, "open");
+            NewFile(nativePath, std::move(file)).writeWhole(content);
+            return path;
+        }
+        // Every name taken.
+        throw InOutError(InOutError::Kind::AccessDenied);
+    });
 }

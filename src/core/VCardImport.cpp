@@ -102,8 +102,7 @@ struct TerminalState {
         : desktop(err), formats(regional), folder(settingsFolder), profile(folder), errors(desktop),
           state(Services{desktop, clock, formats, player, profile, errors}) {
         // The separators the main window sets, in which the event lines are made.
-        formats.current().timeSeparator = QLatin1Char('.');
-        formats.current().dateSeparator = QLatin1Char('/');
+        platform::UseProgramSeparators(formats.current());
     }
 
     TerminalDesktop desktop;
@@ -116,8 +115,6 @@ struct TerminalState {
     platform::ErrorHandler errors;
     AppState state;
 };
-
-const QString MissingEventFile = QStringLiteral("File eventi mancante o errato.");
 
 // Reads every file before anything is written, so that one unreadable file leaves the event
 // file untouched.
@@ -210,7 +207,7 @@ int ImportVCardFiles(const QStringList& files, const QString& settingsFolder, QT
     try {
         state.DataDir = state.options.dataDirectory();
         if (!ValidateEventFile(EventFilePath(state.DataDir))) {
-            err << MissingEventFile << '\n';
+            err << EventFileFaultText() << '\n';
             return 1;
         }
         std::vector<vcard::Contact> contacts;
@@ -219,7 +216,7 @@ int ImportVCardFiles(const QStringList& files, const QString& settingsFolder, QT
         try {
             LoadEventList(state);
         } catch (const platform::Error&) {
-            err << MissingEventFile << '\n';
+            err << EventFileFaultText() << '\n';
             return 1;
         }
         const VCardImportCount count =

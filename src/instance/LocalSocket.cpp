@@ -38,14 +38,12 @@ QString SystemError(int error) {
 
 // Waits until the socket is ready for events, or the deadline passes.
 bool WaitFor(const Descriptor& socket, short events, const QDeadlineTimer& deadline) {
-    for (;;) {
+    const int ready = RetryInterrupted([&] {
         pollfd entry{socket.get(), events, 0};
         const qint64 remaining = deadline.remainingTime();
-        const int ready = ::poll(&entry, 1, remaining < 0 ? -1 : static_cast<int>(remaining));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        return ready > 0;
-    }
+        return ::poll(&entry, 1, remaining < 0 ? -1 : static_cast<int>(remaining));
+    });
+    return ready > 0;
 }
 
 // A folder of this user alone beside path, removed with what is left in it.
@@ -72,20 +70,6 @@ private:
 };
 
 } // namespace
-
-Descriptor::~Descriptor() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
 
 Descriptor Listen(const QString& path, QString& error) {
     sockaddr_un address{};
@@ -114,12 +98,8 @@ Descriptor Listen(const QString& path, QString& error) {
 }
 
 Descriptor Accept(const Descriptor& listener) {
-    for (;;) {
-        const int fd = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0 && errno == EINTR)
-            continue;
-        return Descriptor(fd);
-    }
+    return Descriptor(RetryInterrupted(
+        [&] { return ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); }));
 }
 
 ConnectResult Connect(const QString& path, Descriptor& socket) {
@@ -142,14 +122,14 @@ ConnectResult Connect(const QString& path, Descriptor& socket) {
 bool SendAll(const Descriptor& socket, const QByteArray& bytes, const QDeadlineTimer& deadline) {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t count = ::send(socket.get(), bytes.constData() + sent,
-                                     static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+        const ssize_t count = RetryInterrupted([&] {
+            return ::send(socket.get(), bytes.constData() + sent,
+                          static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+        });
         if (count > 0) {
             sent += count;
             continue;
         }
-        if (count < 0 && errno == EINTR)
-            continue;
         if (count < 0 && errno == EAGAIN && WaitFor(socket, POLLOUT, deadline))
             continue;
         return false;
@@ -161,13 +141,12 @@ Received ReceiveAvailable(const Descriptor& socket) {
     Received received;
     char buffer[256];
     for (;;) {
-        const ssize_t count = ::recv(socket.get(), buffer, sizeof(buffer), 0);
+        const ssize_t count =
+            RetryInterrupted([&] { return ::recv(socket.get(), buffer, sizeof(buffer), 0); });
         if (count > 0) {
             received.bytes.append(buffer, static_cast<qsizetype>(count));
             continue;
         }
-        if (count < 0 && errno == EINTR)
-            continue;
         // Nothing more for now (EAGAIN), or the other side closed or failed.
         received.closed = count == 0 || errno != EAGAIN;
         return received;

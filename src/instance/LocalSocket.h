@@ -4,31 +4,13 @@
 // more. Qt's own local sockets live in Qt Network, which with its dependencies (Kerberos,
 // libproxy) would add nine shared libraries to every start of the program.
 
+#include "platform/PosixFile.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QString>
 
-#include <utility>
-
 namespace platform::local {
-
-// Owns one file descriptor and closes it on every path out.
-class Descriptor {
-public:
-    Descriptor() noexcept = default;
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    ~Descriptor();
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept;
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    bool isOpen() const noexcept { return fd_ >= 0; }
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_ = -1;
-};
 
 // Listens at path, non-blocking, the socket file readable and writable by this user only
 // (made in a private folder beside path and renamed into place, so that no one else can

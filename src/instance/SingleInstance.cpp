@@ -56,7 +56,7 @@ SingleInstance::SingleInstance(const QString& settingsFolder, QObject* parent)
 
 // One later start that has connected, until it has said what it wants.
 struct SingleInstance::Caller {
-    local::Descriptor socket;
+    Descriptor socket;
     std::unique_ptr<QSocketNotifier> watch;
     QTimer silence;
     QByteArray received;
@@ -68,7 +68,7 @@ SingleInstance::~SingleInstance() {
     // The socket file goes while the lock is still held: once the lock is gone a new copy may
     // have put its own there.
     if (listener_.isOpen()) {
-        listener_ = local::Descriptor();
+        listener_ = Descriptor();
         QFile::remove(serverPath_);
     }
     lock_.reset();
@@ -163,7 +163,7 @@ bool SingleInstance::listen() {
 
 SingleInstance::Answer SingleInstance::askRunningCopy(std::chrono::milliseconds timeout) const {
     const QDeadlineTimer deadline(timeout);
-    local::Descriptor socket;
+    Descriptor socket;
     switch (local::Connect(serverPath_, socket)) {
     case local::ConnectResult::NoServer:
         return Answer::NoServer;
@@ -180,14 +180,14 @@ SingleInstance::Answer SingleInstance::askRunningCopy(std::chrono::milliseconds 
 
 void SingleInstance::serveNextConnection() {
     for (;;) {
-        local::Descriptor socket = local::Accept(listener_);
+        Descriptor socket = local::Accept(listener_);
         if (!socket.isOpen())
             return;
         serve(std::move(socket));
     }
 }
 
-void SingleInstance::serve(local::Descriptor socket) {
+void SingleInstance::serve(Descriptor socket) {
     auto caller = std::make_unique<Caller>();
     Caller* const heard = caller.get();
     caller->socket = std::move(socket);

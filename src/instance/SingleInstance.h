@@ -69,7 +69,7 @@ private:
     Answer askRunningCopy(std::chrono::milliseconds timeout) const;
     struct Caller;
     void serveNextConnection();
-    void serve(local::Descriptor socket);
+    void serve(Descriptor socket);
     void hearFrom(Caller* caller);
     void dropLater(Caller* caller);
     QString lockHolderText() const;
@@ -78,7 +78,7 @@ private:
     QString serverPath_;
     QString report_;
     std::unique_ptr<QLockFile> lock_;
-    local::Descriptor listener_;
+    Descriptor listener_;
     std::unique_ptr<QSocketNotifier> listenerWatch_;
     QString listenError_;
     std::list<std::unique_ptr<Caller>> callers_;

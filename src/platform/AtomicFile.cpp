@@ -4,8 +4,6 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstring>
-#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -21,27 +19,6 @@ int refusedHardLinkError = 0;
 
 // As many links in a chain as the kernel itself follows.
 constexpr int MaxLinksFollowed = 40;
-
-// Owns one POSIX file descriptor and closes it on every path out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) noexcept : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    bool isOpen() const noexcept { return fd_ >= 0; }
-    int get() const noexcept { return fd_; }
-    // Closes at once and tells whether the close reported an error, which on some file
-    // systems is where a failed write shows up.
-    bool closeReportingSuccess() noexcept { return ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-    int fd_;
-};
 
 [[noreturn]] void Fail(const char* call) {
     throw FileSystemError(errno, call);
@@ -74,42 +51,9 @@ std::optional<mode_t> RegularFileMode(const QByteArray& path) {
 // Makes a rename durable; a folder that cannot be synced loses nothing already written, so a
 // failure here is not reported.
 void SyncFolder(const QByteArray& folder) {
-    const Descriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor directory = OpenFile(folder, O_RDONLY | O_DIRECTORY);
     if (directory.isOpen())
         ::fsync(directory.get());
-}
-
-void WriteAll(const Descriptor& file, const QByteArray& content) {
-    std::size_t total = 0;
-    const auto size = static_cast<std::size_t>(content.size());
-    while (total < size) {
-        const ssize_t count = ::write(file.get(), content.constData() + total, size - total);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            Fail("write");
-        if (count == 0)
-            throw FileSystemError(ENOSPC, "write");
-        total += static_cast<std::size_t>(count);
-    }
-}
-
-QByteArray ReadWhole(const QByteArray& path) {
-    const Descriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
-    if (!file.isOpen())
-        Fail("open");
-    QByteArray content;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            Fail("read");
-        if (count == 0)
-            return content;
-        content.append(buffer, count);
-    }
 }
 
 // A new file with a unique name next to the target. Unless it has been renamed over the
@@ -131,12 +75,7 @@ public:
 
     // Everything on the disk and the file closed, so that the rename cannot expose a file
     // that a crash would leave incomplete.
-    void finish() {
-        if (::fsync(file_.get()) != 0)
-            Fail("fsync");
-        if (!file_.closeReportingSuccess())
-            Fail("close");
-    }
+    void finish() { SyncAndClose(file_); }
 
     void renameOver(const QByteArray& target) {
         if (::rename(path_.constData(), target.constData()) != 0)
@@ -145,15 +84,15 @@ public:
     }
 
 private:
-    // Opens a file of a new name and gives its descriptor; path receives the name.
-    static int CreateNextTo(const QByteArray& target, QByteArray& path) {
+    // Opens a file of a new name; path receives the name.
+    static Descriptor CreateNextTo(const QByteArray& target, QByteArray& path) {
         constexpr int Attempts = 100;
         for (int attempt = 0; attempt < Attempts; ++attempt) {
             path = NameNextTo(target);
             // Created like any new file (0666 less the umask); the caller sets other bits.
-            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0)
-                return fd;
+            Descriptor file = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+            if (file.isOpen())
+                return file;
             if (errno != EEXIST)
                 Fail("open");
         }
@@ -231,9 +170,6 @@ QByteArray LinkText(const QByteArray& path) {
 
 } // namespace
 
-FileSystemError::FileSystemError(int error, const char* call)
-    : std::runtime_error(std::string(call) + ": " + std::strerror(error)), error_(error) {}
-
 std::optional<FileIdentity> IdentityOf(const QString& path) {
     struct stat status {};
     if (::stat(Native(path).constData(), &status) != 0)
@@ -264,8 +200,7 @@ QString WriteTarget(const QString& path) {
 void CheckMayRewrite(const QString& path) {
     // Opened for writing, without truncating, and closed again: the system checks exactly
     // what a rewrite in place would meet, and the file is left as it was.
-    const Descriptor file(
-        ::open(Native(path).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Descriptor file = OpenFile(Native(path), O_WRONLY | O_NONBLOCK | O_NOCTTY);
     if (!file.isOpen() && errno != ENOENT)
         Fail("open");
 }
@@ -285,7 +220,8 @@ void KeepCopy(const QString& path, const QString& copyPath) {
     const QByteArray copy = Native(copyPath);
     if (LinkInPlaceOf(source, copy))
         return;
-    Replace(copy, ReadWhole(source), mode);
+    const QByteArray content = ReadWhole(OpenFileOrThrow(source, O_RDONLY));
+    Replace(copy, content, mode);
 }
 
 HardLinksRefused::HardLinksRefused(int error)

@@ -1,27 +1,18 @@
 #pragma once
 
+#include "platform/PosixFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <optional>
-#include <stdexcept>
 
 namespace platform {
 
 // Writing whole files so that nothing already stored is lost on the way: the new content is
 // written to a temporary file beside the old one and renamed over it, so that a crash or a
 // full disk leaves either the old file or the new one, never a part of either.
-
-// A failed system call on a file; error is its errno.
-class FileSystemError : public std::runtime_error {
-public:
-    FileSystemError(int error, const char* call);
-    int error() const noexcept { return error_; }
-
-private:
-    int error_;
-};
 
 // What tells one state of a file from another: the file itself (device and inode), its size
 // and the time of its last change to the nanosecond. A file whose identity is unchanged has

@@ -24,6 +24,17 @@ struct FormatSettings {
     DateOrder shortDateOrder() const;
 };
 
+// The separators the program sets over the system's, in which it shows the time and makes the
+// event lines: "." between hours, minutes and seconds, "/" between day, month and year.
+inline constexpr QChar ProgramTimeSeparator = u'.';
+inline constexpr QChar ProgramDateSeparator = u'/';
+
+// Puts the program's separators in place of the system's.
+inline void UseProgramSeparators(FormatSettings& settings) {
+    settings.timeSeparator = ProgramTimeSeparator;
+    settings.dateSeparator = ProgramDateSeparator;
+}
+
 // Where the system's regional settings come from: the system locale in the program, a fixed
 // set in tests.
 class RegionalSettingsSource {

@@ -37,10 +37,8 @@ FormatSettings SettingsOf(const QLocale& locale, Separators separators) {
     fakes::RegionalSettings regional;
     regional.settings = platform::detail::SettingsFromLocale(locale);
     platform::Formats formats(regional);
-    if (separators == Separators::Program) {
-        formats.current().timeSeparator = QLatin1Char('.');
-        formats.current().dateSeparator = QLatin1Char('/');
-    }
+    if (separators == Separators::Program)
+        platform::UseProgramSeparators(formats.current());
     return formats.current();
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -162,6 +163,13 @@ TEST_F(RescueFileTest, AFailureThrowsWhyAndLeavesNoPartOfTheFile) {
          [this] {
              WriteBytes(stateDir.path() + "/above", "not a folder");
              return RescueFailure(state(), stateDir.path() + "/above/quelbin");
+         },
+         "File not found"},
+        {"links that lead round in a circle where a folder above it should be",
+         [this] {
+             const QByteArray loop = QFile::encodeName(stateDir.path() + "/loop");
+             EXPECT_EQ(::symlink("loop", loop.constData()), 0);
+             return RescueFailure(state(), stateDir.path() + "/loop/quelbin");
          },
          "File not found"},
         {"a folder the user may not write",

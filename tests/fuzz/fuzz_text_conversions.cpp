@@ -9,6 +9,7 @@
 #include "core/EventLayouts.h"
 #include "platform/DateValue.h"
 #include "platform/Errors.h"
+#include "platform/RegionalSettings.h"
 #include "platform/RegionalSettingsDetail.h"
 #include "platform/TextConversions.h"
 
@@ -37,8 +38,7 @@ const std::vector<FormatSettings>& AllSettings() {
         for (const char* name : LocaleNames) {
             FormatSettings system = platform::detail::SettingsFromLocale(QLocale(name));
             FormatSettings program = system;
-            program.timeSeparator = QLatin1Char('.');
-            program.dateSeparator = QLatin1Char('/');
+            platform::UseProgramSeparators(program);
             settings.push_back(system);
             settings.push_back(program);
         }

@@ -9,15 +9,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <thread>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+using platform::Descriptor;
 using platform::FileSystemError;
 
 class AtomicFileTest : public ::testing::Test {
@@ -169,6 +180,170 @@ TEST_F(AtomicFileTest, TheIdentityChangesWithEveryWrite) {
     EXPECT_NE(platform::IdentityOf(path), first);
     Link("file", pathOf("link"));
     EXPECT_EQ(platform::IdentityOf(pathOf("link")), platform::IdentityOf(path));
+}
+
+// The file layer below the atomic writes, which every reader of files and sockets uses.
+
+// Interrupts the thread that makes it with a signal every tenth of a millisecond while it
+// lives. The handler asks for no restart, so that a read or a write that waits when the
+// signal comes ends early: with a part of its bytes, or with EINTR.
+class Interruptions {
+public:
+    Interruptions() : target_(::pthread_self()) {
+        struct sigaction action {};
+        action.sa_handler = [](int) { delivered.fetch_add(1); };
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGUSR1, &action, &previous_);
+        sender_ = std::thread([this] {
+            while (!stop_) {
+                ::pthread_kill(target_, SIGUSR1);
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+    }
+    ~Interruptions() {
+        stop_ = true;
+        sender_.join();
+        ::sigaction(SIGUSR1, &previous_, nullptr);
+    }
+    Interruptions(const Interruptions&) = delete;
+    Interruptions& operator=(const Interruptions&) = delete;
+
+    static inline std::atomic<int> delivered{0};
+
+private:
+    pthread_t target_;
+    struct sigaction previous_ {};
+    std::atomic<bool> stop_{false};
+    std::thread sender_;
+};
+
+// Two connected ends of a local stream with small buffers, so that a large write waits for
+// room many times, and a reader finds the bytes in the pieces they were sent in.
+struct Stream {
+    Descriptor first;
+    Descriptor second;
+};
+
+Stream MakeStream() {
+    int ends[2] = {-1, -1};
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0)
+        << std::strerror(errno);
+    const int small = 4096;
+    for (const int end : ends) {
+        ::setsockopt(end, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        ::setsockopt(end, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
+    return {Descriptor(ends[0]), Descriptor(ends[1])};
+}
+
+QByteArray Pattern(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 7 % 251);
+    return bytes;
+}
+
+TEST(PosixFileTest, WriteAllGoesOnAfterWritesThatASignalCutShort) {
+    const QByteArray bytes = Pattern(2 * 1024 * 1024);
+    Stream stream = MakeStream();
+    QByteArray received;
+    std::thread reader([&] {
+        std::array<char, 4096> buffer{};
+        for (;;) {
+            const ssize_t count = ::read(stream.second.get(), buffer.data(), buffer.size());
+            if (count <= 0)
+                return;
+            received.append(buffer.data(), count);
+        }
+    });
+    const int before = Interruptions::delivered;
+    {
+        const Interruptions interruptions;
+        EXPECT_NO_THROW(platform::WriteAll(stream.first, bytes));
+    }
+    // The end of the bytes for the reader, whatever the descriptors do.
+    ::shutdown(stream.first.get(), SHUT_WR);
+    reader.join();
+    EXPECT_GT(Interruptions::delivered - before, 0);
+    EXPECT_EQ(received.size(), bytes.size());
+    EXPECT_TRUE(received == bytes);
+}
+
+TEST(PosixFileTest, ReadWholeReadsOnPastShortAndInterruptedReadsToTheEnd) {
+    const QByteArray bytes = Pattern(256 * 1024);
+    Stream stream = MakeStream();
+    std::thread writer([&] {
+        // Small pieces with pauses between them: a read finds a part of what it asks for, or
+        // waits for the next piece.
+        constexpr qsizetype Piece = 1000;
+        for (qsizetype at = 0; at < bytes.size(); at += Piece) {
+            const auto size = static_cast<std::size_t>(std::min(Piece, bytes.size() - at));
+            // Stops when the reader has gone.
+            if (::send(stream.first.get(), bytes.constData() + at, size, MSG_NOSIGNAL) < 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        ::shutdown(stream.first.get(), SHUT_WR);
+    });
+    QByteArray read;
+    const int before = Interruptions::delivered;
+    {
+        const Interruptions interruptions;
+        EXPECT_NO_THROW(read = platform::ReadWhole(stream.second));
+    }
+    // A read that stopped early leaves the writer nobody to write to.
+    ::shutdown(stream.second.get(), SHUT_RD);
+    writer.join();
+    EXPECT_GT(Interruptions::delivered - before, 0);
+    EXPECT_EQ(read.size(), bytes.size());
+    EXPECT_TRUE(read == bytes);
+}
+
+bool IsOpen(int fd) {
+    return ::fcntl(fd, F_GETFD) != -1;
+}
+
+Descriptor OpenNull() {
+    return platform::OpenFile("/dev/null", O_RDONLY);
+}
+
+// Closed once, by its last owner: the one it was moved from closes nothing, not even a file
+// that has since been given the same number.
+TEST(PosixFileTest, ADescriptorIsClosedOnceByItsLastOwner) {
+    struct Case {
+        const char* label;
+        std::function<Descriptor(Descriptor&)> handOn;
+    };
+    const Case cases[] = {
+        {"moved into a new descriptor",
+         [](Descriptor& from) { return Descriptor(std::move(from)); }},
+        {"moved over an open descriptor, which is closed",
+         [](Descriptor& from) {
+             Descriptor to = OpenNull();
+             const int replaced = to.get();
+             to = std::move(from);
+             EXPECT_FALSE(IsOpen(replaced));
+             return to;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::optional<Descriptor> from(OpenNull());
+        const int fd = from->get();
+        ASSERT_TRUE(IsOpen(fd));
+        std::optional<Descriptor> to(c.handOn(*from));
+        EXPECT_FALSE(from->isOpen());
+        EXPECT_EQ(to->get(), fd);
+        EXPECT_TRUE(IsOpen(fd));
+
+        to.reset();
+        EXPECT_FALSE(IsOpen(fd));
+        // The lowest free number: the one just closed, unless another thread took it.
+        const Descriptor reused = OpenNull();
+        from.reset();
+        EXPECT_TRUE(IsOpen(reused.get()));
+    }
 }
 
 } // namespace

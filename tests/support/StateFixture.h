@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppState.h"
+#include "platform/RegionalSettings.h"
 #include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,7 @@ class StateFixture : public ::testing::Test, public FakeServices {
 protected:
     StateFixture() : appState(services()) {
         // The separators the main window sets as it is created, which the event lines use.
-        formats.current().timeSeparator = QLatin1Char('.');
-        formats.current().dateSeparator = QLatin1Char('/');
+        platform::UseProgramSeparators(formats.current());
     }
 
     AppState& state() { return appState; }

@@ -129,9 +129,7 @@ void TQelTimer::buildMenu() {
 }
 
 void TQelTimer::FormCreate() {
-    platform::FormatSettings& formats = state_.services.formats.current();
-    formats.timeSeparator = QLatin1Char('.');
-    formats.dateSeparator = QLatin1Char('/');
+    platform::UseProgramSeparators(state_.services.formats.current());
 }
 
 QString TQelTimer::formatNow(const QString& pattern) const {
@@ -141,7 +139,7 @@ QString TQelTimer::formatNow(const QString& pattern) const {
 
 void TQelTimer::Timer1Timer() {
     platform::FormatSettings& formats = state_.services.formats.current();
-    formats.timeSeparator = QLatin1Char('.');
+    formats.timeSeparator = platform::ProgramTimeSeparator;
     const QDateTime now = state_.services.clock.now();
     const QString nowText =
         platform::FormatDateTime(QStringLiteral("hh:nn:ss"), platform::ToDateValue(now), formats);
@@ -265,7 +263,7 @@ void TQelTimer::StartClock() {
 
 void TQelTimer::FormActivate() {
     emit activatedFromAnotherWindow();
-    state_.services.formats.current().timeSeparator = QLatin1Char('.');
+    state_.services.formats.current().timeSeparator = platform::ProgramTimeSeparator;
     TimeTime->setText(formatNow(QStringLiteral("hh:nn:ss")));
     InfoButton->setFocus();
     if (state_.options.minimize()) {

@@ -222,7 +222,7 @@ void TSetup::reject() {
 }
 
 int TSetup::AskForDataDirectory(bool showMessages, const QString& dataDir) {
-    state_.services.desktop.showMessage(QStringLiteral("File eventi mancante o errato."));
+    state_.services.desktop.showMessage(EventFileFaultText());
     CancelButton->hide();
     CheckBox1->setChecked(showMessages);
     // A stored folder that no longer exists leaves the list where it is.

@@ -1,0 +1,112 @@
+#include "platform/PosixFile.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+FileSystemError::FileSystemError(int error, const char* call)
+    : std::runtime_error(std::string(call) + ": " + std::strerror(error)), error_(error) {}
+
+Descriptor::~Descriptor() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+void Descriptor::close() {
+    // Not retried after EINTR: Linux has freed the descriptor by then, and another thread may
+    // already have been given its number.
+    if (::close(std::exchange(fd_, -1)) != 0)
+        throw FileSystemError(errno, "close");
+}
+
+Descriptor OpenFile(const QByteArray& path, int flags, mode_t mode) {
+    return Descriptor(::open(path.constData(), flags | O_CLOEXEC, mode));
+}
+
+Descriptor OpenFileOrThrow(const QByteArray& path, int flags, mode_t mode) {
+    Descriptor file = OpenFile(path, flags, mode);
+    if (!file.isOpen())
+        throw FileSystemError(errno, "open");
+    return file;
+}
+
+std::size_t ReadAtMost(const Descriptor& file, char* buffer, std::size_t size) {
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t count =
+            RetryInterrupted([&] { return ::read(file.get(), buffer + total, size - total); });
+        if (count < 0)
+            throw FileSystemError(errno, "read");
+        if (count == 0)
+            break;
+        total += static_cast<std::size_t>(count);
+    }
+    return total;
+}
+
+QByteArray ReadWhole(const Descriptor& file) {
+    QByteArray content;
+    std::array<char, 16384> buffer{};
+    for (;;) {
+        const std::size_t count = ReadAtMost(file, buffer.data(), buffer.size());
+        content.append(buffer.data(), static_cast<qsizetype>(count));
+        if (count < buffer.size())
+            return content;
+    }
+}
+
+void WriteAll(const Descriptor& file, const QByteArray& bytes) {
+    const auto size = static_cast<std::size_t>(bytes.size());
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t count = RetryInterrupted(
+            [&] { return ::write(file.get(), bytes.constData() + total, size - total); });
+        if (count < 0)
+            throw FileSystemError(errno, "write");
+        if (count == 0)
+            throw FileSystemError(ENOSPC, "write");
+        total += static_cast<std::size_t>(count);
+    }
+}
+
+void SyncAndClose(Descriptor& file) {
+    if (::fsync(file.get()) != 0)
+        throw FileSystemError(errno, "fsync");
+    file.close();
+}
+
+InOutError InOutErrorOf(int error, FileAccess access) {
+    using Kind = InOutError::Kind;
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: // a folder of the path is a file: there is no such file either
+    case ELOOP:   // links that lead round in a circle end at no file
+        return InOutError(Kind::FileNotFound);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return InOutError(Kind::AccessDenied);
+    case ENOSPC:
+    case EDQUOT:
+        return InOutError(Kind::DiskFull);
+    default:
+        return InOutError(access == FileAccess::Read ? Kind::AccessDenied : Kind::DiskFull);
+    }
+}
+
+} // namespace platform

@@ -47,7 +47,9 @@ trap stop_long_tests EXIT
 (cd "$build" && ctest -L unit --output-on-failure --timeout 600 -j"$test_jobs")
 
 sanitized=$(quelbin_configure sanitized)
-cmake --build "$sanitized" -j"$jobs"
+# Below the end-to-end tests in priority: they wait with timeouts on the program, the display
+# and the accessibility bus, and must get the processor when they ask for it.
+nice -n 10 cmake --build "$sanitized" -j"$jobs"
 QUELBIN_SANITIZED_BUILD_DIR=$sanitized scripts/fuzz.sh 5
 (
     # Any report of either sanitizer, leaks included, fails the test it comes from.

@@ -13,6 +13,7 @@
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"
+#include "support/EventLines.h"
 #include "support/Fakes.h"
 
 #include <QCollator>
@@ -95,7 +96,7 @@ QStringList EventLines(int count) {
 void FillEvents(int count) {
     EventList& events = Bench->events();
     events.setSorted(false);
-    events.replaceAll(EventLines(count));
+    ReplaceLines(events, EventLines(count));
 }
 
 void CheckCount(benchmark::State& state, int expected) {
@@ -155,13 +156,13 @@ void BM_SortEventList(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         events.setSorted(false);
-        events.replaceAll(lines);
+        ReplaceLines(events, lines);
         state.ResumeTiming();
         events.setSorted(true);
     }
     QCollator collator(QLocale::system());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const QStringList sorted = events.lines();
+    const QStringList sorted = LinesOf(events);
     const bool inOrder = std::is_sorted(
         sorted.begin(), sorted.end(),
         [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });

@@ -51,8 +51,6 @@ struct AppState {
     quint8 DaysBefore = 0;
     // Whether the optional confirmations and error messages are shown.
     bool ShowMessages = false;
-    // Row of the event being edited; -1 while a new event is entered.
-    qint32 EditIndex = 0;
     // Whether the alarm text typed last converted as a time.
     bool TimeValid = false;
     // The event file whose events the list holds, as the file stood when it was last loaded

@@ -15,10 +15,7 @@ constexpr qsizetype MaxLineOctets = 75;
 
 platform::CalendarDate DateOf(const Event& event, const platform::FormatSettings& formats,
                               int referenceYear) {
-    if (event.fileDate)
-        return platform::DecodeDate(*event.fileDate);
-    return platform::DecodeDate(
-        platform::StrToDate(DateColumn(event.line), formats, referenceYear));
+    return platform::DecodeDate(EventDate(event, formats, referenceYear));
 }
 
 bool IsLeapYear(int year) {
@@ -120,8 +117,8 @@ QByteArray CalendarBytes(const std::vector<Event>& events, const QDateTime& stam
     // Two events alike in every part would share a UID, and a calendar would keep only one.
     QHash<QString, int> seen;
     for (const Event& event : events) {
-        const QString name = TrimText(NameColumn(event.line));
-        const QString type = TrimText(TypeColumn(event.line));
+        const QString name = TrimText(NameColumn(event));
+        const QString type = TrimText(TypeColumn(event));
         const platform::CalendarDate date = DateOf(event, formats, utc.date().year());
         const QString identity = IdentityOf(name, date, type);
         const int repeat = seen[identity]++;

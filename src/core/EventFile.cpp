@@ -92,26 +92,15 @@ QByteArray EventFileBytes(const EventList& events, const platform::FormatSetting
     content.reserve(static_cast<qsizetype>(events.count() + 1) *
                     static_cast<qsizetype>(EventRecordSize));
     content.append(headerBytes.data(), static_cast<qsizetype>(headerBytes.size()));
-    for (int i = 0; i < events.count(); ++i) {
-        const QString line = events.line(i);
-        // A loaded row keeps the year the file gave it, which the date column cannot show.
-        const std::optional<platform::DateValue> loadedDate = events.storedDate(i);
-        const EventRecord record =
-            loadedDate ? EventRecord{*loadedDate, NameColumn(line), TypeColumn(line)}
-                       : EventRecordFromLine(line, settings, referenceYear);
-        const RecordBytes bytes = SerializeEventRecord(record);
+    for (const Event& event : events.events()) {
+        const RecordBytes bytes =
+            SerializeEventRecord(EventRecordOf(event, settings, referenceYear));
         content.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
     return content;
 }
 
 namespace {
-
-// A date of the file as the list keeps it: the day alone, as the date column shows it.
-platform::DateValue DayOf(platform::DateValue date) {
-    const platform::CalendarDate day = platform::DecodeDate(date);
-    return platform::EncodeDate(day.year, day.month, day.day);
-}
 
 // Whether the list holds the events of the file at path as it stands now: it was loaded
 // whole from that file or saved to it, and nothing has written the file since.
@@ -159,8 +148,7 @@ EventFileRead ReadEventFile(const QString& path, const platform::FormatSettings&
             if (ReadRecord(file, bytes) != RecordRead::Complete)
                 throw InOutError(InOutError::Kind::ReadBeyondEnd);
             ReadRecords(file, [&](const RecordBytes& record) {
-                const EventRecord event = ParseEventRecord(record);
-                read.events.push_back({EventLineFromRecord(event, settings), DayOf(event.Date)});
+                read.events.push_back(EventFromRecord(ParseEventRecord(record), settings));
             });
         });
     } catch (...) {
@@ -178,9 +166,9 @@ void LoadEventList(AppState& state) {
     const QString path = EventFilePath(state.DataDir);
     EventFileRead read = ReadEventFile(path, state.services.formats.current());
     // The events read before a failure are kept: a save after a failed load then keeps them
-    // too. Every line then in the list came from the file: nothing the user typed is left that
+    // too. Every event then in the list came from the file: nothing the user typed is left that
     // the file lacks.
-    events.replaceAllEvents(std::move(read.events));
+    events.replaceAll(std::move(read.events));
     events.markWritten();
     if (read.failure)
         std::rethrow_exception(read.failure);

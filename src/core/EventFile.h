@@ -55,8 +55,8 @@ struct EventFileRead {
 // Reads the event file at path; never throws.
 EventFileRead ReadEventFile(const QString& path, const platform::FormatSettings& settings);
 
-// The bytes of an event file holding the events: a row loaded from the file keeps the file's
-// date, any other row's date column is read as a short date with a two-digit year in the
+// The bytes of an event file holding the events: an event of the file keeps the file's date,
+// any other event's date column is read as a short date with a two-digit year in the
 // century of referenceYear. Throws the ConvertError of a date column that does not parse.
 QByteArray EventFileBytes(const EventList& events, const platform::FormatSettings& settings,
                           int referenceYear);

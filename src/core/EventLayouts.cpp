@@ -73,22 +73,26 @@ QString TwoDigits(int number) {
 
 } // namespace
 
-QString MakeEventLine(const QString& name, const QString& dateText, const QString& typeText) {
-    return PadOrCut(name, NameColumnWidth) + QLatin1Char(' ') +
-           PadOrCut(dateText, DateColumnWidth) + QLatin1Char(' ') +
-           PadOrCut(typeText, TypeColumnWidth);
+QString NameColumn(const Event& event) {
+    return PadOrCut(event.name, NameColumnWidth);
 }
 
-QString NameColumn(const QString& line) {
-    return line.left(NameColumnWidth);
+QString DateColumn(const Event& event) {
+    return PadOrCut(event.dateText, DateColumnWidth);
 }
 
-QString DateColumn(const QString& line) {
-    return line.mid(DateColumnStart, DateColumnWidth);
+QString TypeColumn(const Event& event) {
+    return PadOrCut(event.type, TypeColumnWidth);
 }
 
-QString TypeColumn(const QString& line) {
-    return line.mid(TypeColumnStart, TypeColumnWidth);
+QString EventLine(const Event& event) {
+    return NameColumn(event) + QLatin1Char(' ') + DateColumn(event) + QLatin1Char(' ') +
+           TypeColumn(event);
+}
+
+Event EventFromLine(const QString& line) {
+    return {line.left(NameColumnWidth), line.mid(DateColumnStart, DateColumnWidth),
+            line.mid(TypeColumnStart, TypeColumnWidth), std::nullopt};
 }
 
 QString EventDateText(platform::DateValue date, const platform::FormatSettings& settings) {
@@ -134,12 +138,25 @@ EventFileHeader ParseEventFileHeader(const RecordBytes& bytes) {
             ReadDate(bytes, HeaderStampOffset)};
 }
 
-QString EventLineFromRecord(const EventRecord& record, const platform::FormatSettings& settings) {
-    return MakeEventLine(record.Name, EventDateText(record.Date, settings), record.Type);
+Event EventFromRecord(const EventRecord& record, const platform::FormatSettings& settings) {
+    const platform::CalendarDate day = platform::DecodeDate(record.Date);
+    return {record.Name, EventDateText(record.Date, settings), record.Type,
+            platform::EncodeDate(day.year, day.month, day.day)};
 }
 
-EventRecord EventRecordFromLine(const QString& line, const platform::FormatSettings& settings,
-                                int referenceYear) {
-    return {platform::StrToDate(DateColumn(line), settings, referenceYear), NameColumn(line),
-            TypeColumn(line)};
+platform::DateValue ShownDate(const Event& event, const platform::FormatSettings& settings,
+                              int referenceYear) {
+    return platform::StrToDate(DateColumn(event), settings, referenceYear);
+}
+
+platform::DateValue EventDate(const Event& event, const platform::FormatSettings& settings,
+                              int referenceYear) {
+    if (event.fileDate)
+        return *event.fileDate;
+    return ShownDate(event, settings, referenceYear);
+}
+
+EventRecord EventRecordOf(const Event& event, const platform::FormatSettings& settings,
+                          int referenceYear) {
+    return {EventDate(event, settings, referenceYear), NameColumn(event), TypeColumn(event)};
 }

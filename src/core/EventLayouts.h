@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Event.h"
 #include "platform/DateValue.h"
 #include "platform/RegionalSettings.h"
 
@@ -13,7 +14,8 @@
 //
 // One line of the events list, 52 characters in fixed columns (1-based):
 //   1-30 name, 31 blank, 32-39 date, 40 blank, 41-52 type.
-// Lines are only ever cut by column position, so names and types may contain blanks.
+// What the line shows of an event is also what a save writes and what the reminders read, so
+// every reader of an event goes through the columns below. Names and types may contain blanks.
 
 inline constexpr quint16 NameColumnWidth = 30;
 inline constexpr quint16 DateColumnWidth = 8;
@@ -21,14 +23,16 @@ inline constexpr quint16 TypeColumnWidth = 12;
 inline constexpr qsizetype EventLineLength =
     NameColumnWidth + 1 + DateColumnWidth + 1 + TypeColumnWidth;
 
-// Each text padded with blanks or cut to its column.
-QString MakeEventLine(const QString& name, const QString& dateText, const QString& typeText);
+// The event's texts as its line shows them: each padded with blanks or cut to its column.
+QString NameColumn(const Event& event);
+QString DateColumn(const Event& event);
+QString TypeColumn(const Event& event);
 
-// The columns as they stand, padding included. A line shorter than 52 characters gives what
-// it has of the column.
-QString NameColumn(const QString& line);
-QString DateColumn(const QString& line);
-QString TypeColumn(const QString& line);
+// The line the events list shows for the event.
+QString EventLine(const Event& event);
+// The event a line shows: its columns as they stand, padding included, no file date. A line
+// shorter than 52 characters gives what it has of each column.
+Event EventFromLine(const QString& line);
 
 // The date column text: day, month and two-digit year, each of two digits, in the order of the
 // short date format and joined by the date separator ("24/12/26"). Unlike the full short date
@@ -68,13 +72,21 @@ EventFileHeader ParseEventFileHeader(const RecordBytes& bytes);
 
 // ---- Between the two forms --------------------------------------------------------------
 
-// The line shown for a record read from the file. Throws ConvertError when the record's date
-// lies outside the years 1 to 9999.
-QString EventLineFromRecord(const EventRecord& record, const platform::FormatSettings& settings);
+// The event of a record read from the file: name and type as stored, the date column in the
+// short date form of settings, and the record's day as the file date (a fraction of a day is
+// dropped). Throws ConvertError when the record's date lies outside the years 1 to 9999.
+Event EventFromRecord(const EventRecord& record, const platform::FormatSettings& settings);
 
-// The record written for a line: name and type columns as they stand, trailing blanks
-// included, and the date column parsed as a short date, a two-digit year falling in the
-// century of referenceYear. Throws the ConvertError of StrToDate when the date column does not
-// parse.
-EventRecord EventRecordFromLine(const QString& line, const platform::FormatSettings& settings,
-                                int referenceYear);
+// The date column read as a short date, a two-digit year falling in the century of
+// referenceYear: the date as the list shows it, which the reminders go by. Throws the
+// ConvertError of StrToDate when it does not parse.
+platform::DateValue ShownDate(const Event& event, const platform::FormatSettings& settings,
+                              int referenceYear);
+// The date the event stands for: the file's when it came from the file, else the shown date.
+platform::DateValue EventDate(const Event& event, const platform::FormatSettings& settings,
+                              int referenceYear);
+
+// The record written for an event: name and type columns as they stand, trailing blanks
+// included, and the event's date. Throws the ConvertError of a date column that does not parse.
+EventRecord EventRecordOf(const Event& event, const platform::FormatSettings& settings,
+                          int referenceYear);

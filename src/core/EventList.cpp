@@ -1,5 +1,7 @@
 #include "core/EventList.h"
 
+#include "core/EventLayouts.h"
+
 #include <QCollator>
 #include <QLocale>
 
@@ -9,49 +11,63 @@
 namespace {
 
 // The order the user expects from an alphabetical list: the user's language, letter case
-// ignored. Lines that compare equal keep the order in which they came.
+// ignored, over the whole line as shown. Events that compare equal keep the order in which they
+// came.
 QCollator LineCollator() {
     QCollator collator(QLocale::system());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
 }
 
-void SortStably(std::vector<Event>& events) {
+// Each event with its line, made once for a sort rather than at every comparison, and its row
+// before the sort.
+struct SortEntry {
+    QString line;
+    int rowBefore = 0;
+};
+
+// The rows of events in sorted order, each given by its row before the sort.
+std::vector<int> SortedOrder(const std::vector<Event>& events) {
+    std::vector<SortEntry> entries;
+    entries.reserve(events.size());
+    for (std::size_t row = 0; row < events.size(); ++row)
+        entries.push_back({EventLine(events[row]), static_cast<int>(row)});
     const QCollator collator = LineCollator();
-    std::stable_sort(events.begin(), events.end(), [&collator](const Event& a, const Event& b) {
-        return collator.compare(a.line, b.line) < 0;
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&collator](const SortEntry& a, const SortEntry& b) {
+                         return collator.compare(a.line, b.line) < 0;
+                     });
+    std::vector<int> order;
+    order.reserve(entries.size());
+    for (const SortEntry& entry : entries)
+        order.push_back(entry.rowBefore);
+    return order;
+}
+
+std::vector<Event> InOrder(std::vector<Event>& events, const std::vector<int>& order) {
+    std::vector<Event> sorted;
+    sorted.reserve(events.size());
+    for (int row : order)
+        sorted.push_back(std::move(events[static_cast<std::size_t>(row)]));
+    return sorted;
 }
 
 } // namespace
 
 EventList::EventList(QObject* parent) : QAbstractListModel(parent) {}
 
-QString EventList::line(int index) const {
-    if (index < 0 || index >= count())
-        return {};
-    return events_[static_cast<std::size_t>(index)].line;
-}
-
-QStringList EventList::lines() const {
-    QStringList result;
-    result.reserve(count());
-    for (const Event& event : events_)
-        result << event.line;
-    return result;
-}
-
 void EventList::clear() {
     resetTo({});
 }
 
-int EventList::sortedRowFor(const QString& line) const {
-    // The first line that sorts after the new one; equal lines stay before it, so a line added
-    // twice keeps its order of arrival.
+int EventList::sortedRowFor(const Event& event) const {
+    // The first event that sorts after the new one; equal ones stay before it, so an event
+    // added twice keeps its order of arrival.
     const QCollator collator = LineCollator();
+    const QString line = EventLine(event);
     const auto place = std::upper_bound(events_.begin(), events_.end(), line,
-                                        [&collator](const QString& added, const Event& event) {
-                                            return collator.compare(added, event.line) < 0;
+                                        [&collator](const QString& added, const Event& listed) {
+                                            return collator.compare(added, EventLine(listed)) < 0;
                                         });
     return static_cast<int>(place - events_.begin());
 }
@@ -64,19 +80,25 @@ void EventList::insertEvent(int row, Event event) {
     endInsertRows();
 }
 
-void EventList::add(const QString& line) {
-    insertEvent(sorted_ ? sortedRowFor(line) : count(), Event{line, std::nullopt});
+void EventList::add(Event event) {
+    const int row = sorted_ ? sortedRowFor(event) : count();
+    insertEvent(row, std::move(event));
 }
 
-void EventList::insert(int index, const QString& line) {
-    insertEvent(index, Event{line, std::nullopt});
-}
-
-void EventList::remove(int index) {
-    if (index < 0 || index >= count())
+void EventList::replace(int row, Event event) {
+    if (row < 0 || row >= count())
         return;
-    beginRemoveRows(QModelIndex(), index, index);
-    events_.erase(events_.begin() + index);
+    events_[static_cast<std::size_t>(row)] = std::move(event);
+    ++changes_;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed);
+}
+
+void EventList::remove(int row) {
+    if (row < 0 || row >= count())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    events_.erase(events_.begin() + row);
     ++changes_;
     endRemoveRows();
 }
@@ -88,31 +110,11 @@ void EventList::resetTo(std::vector<Event> events) {
     endResetModel();
 }
 
-void EventList::replaceAll(const QStringList& newLines) {
-    std::vector<Event> events;
-    events.reserve(static_cast<std::size_t>(newLines.size()));
-    for (const QString& line : newLines)
-        events.push_back(Event{line, std::nullopt});
-    replaceAllEvents(std::move(events));
-}
-
-void EventList::replaceAllEvents(std::vector<Event> events) {
-    // Adding the lines one by one at their sorted place gives the same order as a stable sort.
-    if (sorted_)
-        SortStably(events);
+void EventList::replaceAll(std::vector<Event> events) {
+    // Adding the events one by one at their sorted place gives the same order as a stable sort.
+    if (sorted_ && events.size() > 1)
+        events = InOrder(events, SortedOrder(events));
     resetTo(std::move(events));
-}
-
-std::optional<platform::DateValue> EventList::storedDate(int index) const {
-    if (index < 0 || index >= count())
-        return std::nullopt;
-    return events_[static_cast<std::size_t>(index)].fileDate;
-}
-
-void EventList::setStoredDate(int index, platform::DateValue date) {
-    if (index < 0 || index >= count())
-        return;
-    events_[static_cast<std::size_t>(index)].fileDate = date;
 }
 
 void EventList::setSorted(bool sorted) {
@@ -123,26 +125,14 @@ void EventList::setSorted(bool sorted) {
     // at their new places.
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::vector<int> rowsBefore;
-    for (const QModelIndex& index : before)
-        rowsBefore.push_back(index.row());
-    // Each event carries its old row through the sort.
-    std::vector<std::pair<Event, int>> tagged;
-    tagged.reserve(events_.size());
-    for (std::size_t row = 0; row < events_.size(); ++row)
-        tagged.emplace_back(std::move(events_[row]), static_cast<int>(row));
-    const QCollator collator = LineCollator();
-    std::stable_sort(tagged.begin(), tagged.end(), [&collator](const auto& a, const auto& b) {
-        return collator.compare(a.first.line, b.first.line) < 0;
-    });
-    std::vector<int> newRowOf(tagged.size());
-    for (std::size_t row = 0; row < tagged.size(); ++row) {
-        newRowOf[static_cast<std::size_t>(tagged[row].second)] = static_cast<int>(row);
-        events_[row] = std::move(tagged[row].first);
-    }
+    const std::vector<int> order = SortedOrder(events_);
+    std::vector<int> newRowOf(order.size());
+    for (std::size_t row = 0; row < order.size(); ++row)
+        newRowOf[static_cast<std::size_t>(order[row])] = static_cast<int>(row);
+    events_ = InOrder(events_, order);
     QModelIndexList after;
-    for (int oldRow : rowsBefore)
-        after << index(newRowOf[static_cast<std::size_t>(oldRow)]);
+    for (const QModelIndex& old : before)
+        after << index(newRowOf[static_cast<std::size_t>(old.row())]);
     changePersistentIndexList(before, after);
     ++changes_;
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -156,6 +146,6 @@ QVariant EventList::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count())
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return line(index.row());
+        return EventLine(at(index.row()));
     return {};
 }

@@ -79,14 +79,13 @@ Reminders FindReminders(const EventList& events, const QDate& todayDate, unsigne
     Reminders reminders;
     try {
         for (const Event& event : events.events()) {
-            const platform::DateValue eventDate =
-                platform::StrToDate(DateColumn(event.line), formats, todayDate.year());
+            const platform::DateValue eventDate = ShownDate(event, formats, todayDate.year());
             const int e = DaysFromToday(today, eventDate);
             if (e < -static_cast<int>(daysBefore) || e > 0)
                 continue;
             const QString text = DayPhrase(static_cast<unsigned>(-e)) +
-                                 ArticleFor(TrimTrailing(TypeColumn(event.line))) +
-                                 QStringLiteral(" di ") + NameColumn(event.line);
+                                 ArticleFor(TrimTrailing(TypeColumn(event))) +
+                                 QStringLiteral(" di ") + NameColumn(event);
             reminders.found.push_back({text, e == 0});
         }
     } catch (...) {

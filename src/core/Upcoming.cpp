@@ -15,13 +15,6 @@ struct Upcoming {
     QString line;
 };
 
-platform::DateValue DateOf(const Event& event, const platform::FormatSettings& formats,
-                           int referenceYear) {
-    if (event.fileDate)
-        return *event.fileDate;
-    return platform::StrToDate(DateColumn(event.line), formats, referenceYear);
-}
-
 QString DayAndMonth(platform::DateValue day) {
     const platform::CalendarDate date = platform::DecodeDate(day);
     return QStringLiteral("%1/%2")
@@ -29,9 +22,9 @@ QString DayAndMonth(platform::DateValue day) {
         .arg(date.month, 2, 10, QLatin1Char('0'));
 }
 
-QString Sentence(unsigned daysAhead, const QString& line) {
-    return DayPhrase(daysAhead) + ArticleFor(TrimTrailing(TypeColumn(line))) +
-           QStringLiteral(" di ") + TrimTrailing(NameColumn(line));
+QString Sentence(unsigned daysAhead, const Event& event) {
+    return DayPhrase(daysAhead) + ArticleFor(TrimTrailing(TypeColumn(event))) +
+           QStringLiteral(" di ") + TrimTrailing(NameColumn(event));
 }
 
 } // namespace
@@ -42,13 +35,13 @@ QStringList UpcomingLines(const std::vector<Event>& events, const QDate& todayDa
         platform::EncodeDate(todayDate.year(), todayDate.month(), todayDate.day());
     std::vector<Upcoming> found;
     for (const Event& event : events) {
-        const int fromToday = DaysFromToday(today, DateOf(event, formats, todayDate.year()));
+        const int fromToday = DaysFromToday(today, EventDate(event, formats, todayDate.year()));
         const int ahead = -fromToday;
         if (ahead < 0 || static_cast<unsigned>(ahead) > days)
             continue;
         const QString day = DayAndMonth(today + ahead);
-        found.push_back({ahead, day + QStringLiteral("  ") +
-                                    Sentence(static_cast<unsigned>(ahead), event.line)});
+        found.push_back(
+            {ahead, day + QStringLiteral("  ") + Sentence(static_cast<unsigned>(ahead), event)});
     }
     std::stable_sort(found.begin(), found.end(), [](const Upcoming& left, const Upcoming& right) {
         return left.daysAhead < right.daysAhead;

@@ -33,13 +33,14 @@ QString WithoutAccents(const QString& character) {
 // count, as it does not for the reminders.
 bool Listed(const EventList& events, const QString& name, const QDate& date, const QString& type,
             const platform::FormatSettings& settings) {
-    for (int row = 0; row < events.count(); ++row) {
-        const QString line = events.line(row);
-        if (NameColumn(line).trimmed() != name || TypeColumn(line).trimmed() != type)
+    for (const Event& event : events.events()) {
+        if (NameColumn(event).trimmed() != name || TypeColumn(event).trimmed() != type)
             continue;
         try {
-            const platform::DateValue value = events.storedDate(row).value_or(
-                EventRecordFromLine(line, settings, date.year()).Date);
+            // The shown date is read even for an event of the file: a row whose date column
+            // does not read matches no day.
+            const platform::DateValue shown = ShownDate(event, settings, date.year());
+            const platform::DateValue value = event.fileDate.value_or(shown);
             const platform::CalendarDate day = platform::DecodeDate(value);
             if (day.month == date.month() && day.day == date.day())
                 return true;
@@ -169,9 +170,7 @@ VCardImportCount AddContacts(EventList& events, const std::vector<vcard::Contact
             }
             const platform::DateValue date =
                 platform::EncodeDate(day.date.year(), day.date.month(), day.date.day());
-            events.insert(events.count(),
-                          MakeEventLine(name, EventDateText(date, settings), day.type));
-            events.setStoredDate(events.count() - 1, date);
+            events.add({name, EventDateText(date, settings), day.type, date});
             ++count.added;
         }
     }

@@ -60,7 +60,8 @@ void Program::connectWindows() {
     clock->setEndCheck([this] { return end_->mayEndAfterStoringEvents(); });
 
     QObject::connect(events, &TEventi::newEventRequested, editor, &TInputForm::EnterNewEvent);
-    QObject::connect(events, &TEventi::changeRequested, editor, &TInputForm::ChangeEvent);
+    QObject::connect(editor, &TInputForm::newEventEntered, events, &TEventi::AddEvent);
+    events->setChangeEditor([editor](const Event& event) { return editor->ChangeEvent(event); });
     QObject::connect(editor, &TInputForm::editingEnded, events, &TEventi::EditorClosed);
 
     QObject::connect(setup, &TSetup::clockMayRun, clock, &TQelTimer::StartClock);

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/DataFiles.h"
+#include "core/EventLayouts.h"
 #include "core/EventList.h"
 #include "core/RescueFile.h"
 #include "core/UnsavedEvents.h"
@@ -83,7 +84,8 @@ void ProgramEnd::rescueEventsForSessionEnd() {
         desktop.reportOnStandardError(EventsNotRescuedText(folder, std::current_exception()) +
                                       QLatin1Char('.'));
         // The last place left for them, where the session's log keeps them.
-        for (const QString& line : state_.Events.lines())
-            desktop.reportOnStandardError(QStringLiteral("Evento non salvato: ") + line);
+        for (const Event& event : state_.Events.events())
+            desktop.reportOnStandardError(QStringLiteral("Evento non salvato: ") +
+                                          EventLine(event));
     }
 }

@@ -10,8 +10,7 @@
 namespace {
 
 Event FileEvent(const QString& name, int year, int month, int day, const QString& type) {
-    return Event{MakeEventLine(name, QStringLiteral("--/--/--"), type),
-                 platform::EncodeDate(year, month, day)};
+    return Event{name, QStringLiteral("--/--/--"), type, platform::EncodeDate(year, month, day)};
 }
 
 const QDateTime Stamp(QDate(2026, 12, 17), QTime(10, 30, 5), QTimeZone::utc());
@@ -67,8 +66,8 @@ TEST(CalendarExport, WritesEachEventAsAYearlyAllDayEvent) {
         {"a year before 1000 keeps four digits", FileEvent("Antico", 800, 12, 25, "Ricordarsi"),
          "DTSTART;VALUE=DATE:08001225", "RRULE:FREQ=YEARLY", "SUMMARY:Ricordarsi di Antico"},
         {"a typed event counts with its date column",
-         Event{MakeEventLine("Nuovo", "03/05/26", "Onomastico"), std::nullopt},
-         "DTSTART;VALUE=DATE:20260503", "RRULE:FREQ=YEARLY", "SUMMARY:Onomastico di Nuovo"},
+         Event{"Nuovo", "03/05/26", "Onomastico", std::nullopt}, "DTSTART;VALUE=DATE:20260503",
+         "RRULE:FREQ=YEARLY", "SUMMARY:Onomastico di Nuovo"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.title);

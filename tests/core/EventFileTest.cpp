@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "support/DiskFaults.h"
+#include "support/EventLines.h"
 #include "support/FileBytes.h"
 #include "support/StateFixture.h"
 
@@ -114,8 +115,8 @@ TEST_F(EventFileTest, MakerTextIsTheTeamName) {
 }
 
 TEST_F(EventFileTest, SaveWritesTheHeaderAndOneRecordPerLineByteForByte) {
-    events().add(MakeEventLine("Anna Bianchi", "24/12/26", "Compleanno"));
-    events().add(MakeEventLine("Nozze", "01/06/90", "Anniversario"));
+    events().add(MakeEvent("Anna Bianchi", "24/12/26", "Compleanno"));
+    events().add(MakeEvent("Nozze", "01/06/90", "Anniversario"));
     SaveEventList(state());
 
     const QByteArray expected =
@@ -125,13 +126,13 @@ TEST_F(EventFileTest, SaveWritesTheHeaderAndOneRecordPerLineByteForByte) {
 }
 
 TEST_F(EventFileTest, AnEmptyListSavesTheHeaderAloneAndLoadsBackEmpty) {
-    events().add(MakeEventLine("gone", "01/01/26", "Ricordarsi"));
+    events().add(MakeEvent("gone", "01/01/26", "Ricordarsi"));
     events().clear();
     SaveEventList(state());
     EXPECT_EQ(readEventFile().toHex(), SavedHeader.toHex());
     EXPECT_TRUE(ValidateEventFile(eventFilePath()));
 
-    events().add(MakeEventLine("stale", "01/01/26", "Ricordarsi"));
+    events().add(MakeEvent("stale", "01/01/26", "Ricordarsi"));
     LoadEventList(state());
     EXPECT_EQ(events().count(), 0);
 }
@@ -141,7 +142,7 @@ TEST_F(EventFileTest, ANameWrittenWithoutBlanksLoadsPaddedAndSavesBackAsTheFullC
     writeEventFile(Header() + Record(ChristmasEve + 0.75, "Anna Bianchi", "Compleanno"));
     LoadEventList(state());
     ASSERT_EQ(events().count(), 1);
-    EXPECT_EQ(events().line(0), "Anna Bianchi" + QString(18, ' ') + " 24/12/26 Compleanno  ");
+    EXPECT_EQ(LineAt(events(), 0), "Anna Bianchi" + QString(18, ' ') + " 24/12/26 Compleanno  ");
 
     SaveEventList(state());
     EXPECT_EQ(
@@ -156,7 +157,7 @@ TEST_F(EventFileTest, LoadsWindows1252TextsAndCutsAnOverlongLengthByteAtTheField
                                     LengthPrefixed("\x80uro", 12);
     writeEventFile(Header() + Record(ChristmasEve, "Niccol\xF2", "\x9Cuvre") + overlongName);
     LoadEventList(state());
-    EXPECT_EQ(events().lines(),
+    EXPECT_EQ(LinesOf(events()),
               QStringList({MakeEventLine(QStringLiteral("Niccolò"), "24/12/26", "œuvre"),
                            MakeEventLine(QString(30, 'n'), "24/12/26", QStringLiteral("€uro"))}));
 }
@@ -167,7 +168,7 @@ TEST_F(EventFileTest, Windows1252NamesRoundTripThroughTheFile) {
         MakeEventLine(QStringLiteral("€ 5"), "01/01/27", "Ricordarsi"),
         MakeEventLine(QStringLiteral("œuvre"), "02/02/20", QStringLiteral("Perché")),
     };
-    events().replaceAll(lines);
+    ReplaceLines(events(), lines);
     SaveEventList(state());
     const QByteArray content = readEventFile();
     EXPECT_EQ(content.mid(52 + 9, 7), QByteArray("Niccol\xF2"));
@@ -176,7 +177,7 @@ TEST_F(EventFileTest, Windows1252NamesRoundTripThroughTheFile) {
 
     events().clear();
     LoadEventList(state());
-    EXPECT_EQ(events().lines(), lines);
+    EXPECT_EQ(LinesOf(events()), lines);
 }
 
 // ---- Validation -------------------------------------------------------------------------
@@ -253,9 +254,9 @@ TEST_F(EventFileTest, AFailedLoadKeepsTheCompleteRecordsReadBeforeIt) {
         QFile::remove(eventFilePath());
         if (c.content)
             writeEventFile(*c.content);
-        events().replaceAll({"a line from before"});
+        ReplaceLines(events(), {"a line from before"});
         EXPECT_EQ(InOutErrorOf([&] { LoadEventList(state()); }), c.message);
-        EXPECT_EQ(events().lines(), c.linesKept);
+        EXPECT_EQ(LinesOf(events()), c.linesKept);
     }
 }
 
@@ -264,7 +265,7 @@ TEST_F(EventFileTest, ASaveAfterAFailedLoadKeepsTheUnreadFileAsABackup) {
     const QByteArray damaged = Header() + anna + anna.left(26);
     writeEventFile(damaged);
     EXPECT_EQ(InOutErrorOf([&] { LoadEventList(state()); }), "Read beyond end of file");
-    events().add(MakeEventLine("Bruno", "24/12/26", "Compleanno"));
+    events().add(MakeEvent("Bruno", "24/12/26", "Compleanno"));
     SaveEventList(state());
     EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), damaged);
     EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric", "Quelbin.Ric.bak"}));
@@ -287,7 +288,7 @@ TEST_F(EventFileTest, ARecordWithADateOutsideTheCalendarStopsTheLoadAfterTheReco
     writeEventFile(Header() + Record(ChristmasEve, "Anna", "Compleanno") +
                    Record(1e12, "Bruno", "Compleanno"));
     EXPECT_THROW(LoadEventList(state()), platform::ConvertError);
-    EXPECT_EQ(events().lines(), QStringList({MakeEventLine("Anna", "24/12/26", "Compleanno")}));
+    EXPECT_EQ(LinesOf(events()), QStringList({MakeEventLine("Anna", "24/12/26", "Compleanno")}));
 }
 
 // ---- Sorting ----------------------------------------------------------------------------
@@ -300,8 +301,8 @@ TEST_F(EventFileTest, WithSortingOnAnUnorderedFileLoadsSortedAndSavesBackSorted)
     events().setSorted(true);
     LoadEventList(state());
     QStringList names;
-    for (const QString& line : events().lines())
-        names << TrimText(NameColumn(line));
+    for (const Event& event : events().events())
+        names << TrimText(event.name);
     EXPECT_EQ(names, QStringList({"Alberto", "anna", "Bruno", "carla"}));
 
     SaveEventList(state());
@@ -320,8 +321,8 @@ TEST_F(EventFileTest, WithSortingOnAnUnorderedFileLoadsSortedAndSavesBackSorted)
 TEST_F(EventFileTest, ALineWithABadDateLeavesTheOldFileAsItWas) {
     const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");
     writeEventFile(old);
-    events().add(MakeEventLine("Bruno", "24/12/26", "Compleanno"));
-    events().add(MakeEventLine("Carla", "31/04/26", "Compleanno"));
+    events().add(MakeEvent("Bruno", "24/12/26", "Compleanno"));
+    events().add(MakeEvent("Carla", "31/04/26", "Compleanno"));
     try {
         SaveEventList(state());
         FAIL() << "no error";
@@ -338,7 +339,7 @@ TEST_F(EventFileTest, AFullDiskLeavesTheOldFileAsItWasAndNoTemporaryFile) {
     // Loaded first, so that the list holds the file and no backup of it is kept.
     LoadEventList(state());
     for (const char* name : {"Bruno", "Carla", "Dario", "Elena"})
-        events().add(MakeEventLine(name, "24/12/26", "Compleanno"));
+        events().add(MakeEvent(name, "24/12/26", "Compleanno"));
     std::optional<QString> message;
     {
         const FileSizeLimit limit(100);
@@ -353,7 +354,7 @@ TEST_F(EventFileTest, AMissingDataFolderFailsTheSaveWithoutCreatingAnything) {
     const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");
     writeEventFile(old);
     state().DataDir = dataDir.path() + "/missing/";
-    events().add(MakeEventLine("Bruno", "24/12/26", "Compleanno"));
+    events().add(MakeEvent("Bruno", "24/12/26", "Compleanno"));
     EXPECT_EQ(InOutErrorOf([&] { SaveEventList(state()); }), "File not found");
     EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric"}));
     EXPECT_EQ(readEventFile(), old);
@@ -362,7 +363,7 @@ TEST_F(EventFileTest, AMissingDataFolderFailsTheSaveWithoutCreatingAnything) {
 TEST_F(EventFileTest, SavingKeepsThePermissionBitsOfTheOldFile) {
     writeEventFile(Header());
     ASSERT_EQ(::chmod(QFile::encodeName(eventFilePath()).constData(), 0640), 0);
-    events().add(MakeEventLine("Anna", "24/12/26", "Compleanno"));
+    events().add(MakeEvent("Anna", "24/12/26", "Compleanno"));
     SaveEventList(state());
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(eventFilePath()).constData(), &status), 0);
@@ -395,12 +396,12 @@ TEST_F(EventFileTest, SavingAndLoadingGivesTheSameLines) {
             lines << MakeEventLine(RandomText(random, 34), EventDateText(date, settings),
                                    RandomText(random, 14));
         }
-        events().replaceAll(lines);
+        ReplaceLines(events(), lines);
         SaveEventList(state());
         ASSERT_EQ(readEventFile().size(), 52 * (count + 1));
         events().clear();
         LoadEventList(state());
-        EXPECT_EQ(events().lines(), lines);
+        EXPECT_EQ(LinesOf(events()), lines);
     }
 }
 
@@ -444,7 +445,7 @@ TEST_F(EventFileTest, AWriteProtectedEventFileFailsTheSaveAndStaysAsItWas) {
                              .arg(c.label, faults::ErrnoText(errno)));
             continue;
         }
-        events().replaceAll({MakeEventLine("Dario", "24/12/26", "Compleanno")});
+        ReplaceLines(events(), {MakeEventLine("Dario", "24/12/26", "Compleanno")});
         std::optional<QString> message;
         {
             const faults::RootObeysPermissionBits asAnyUser;
@@ -530,7 +531,7 @@ TEST_F(EventFileTest, AnEventFileThatIsALinkStaysALinkAndItsTargetGetsTheEvents)
             // A further link in the chain lies where the link before it points.
             linkPath = QDir::isAbsolutePath(text) ? text : QFileInfo(linkPath).dir().filePath(text);
         }
-        events().replaceAll(lines);
+        ReplaceLines(events(), lines);
         SaveEventList(state());
 
         const StatusOf link(eventFilePath(), false);
@@ -544,7 +545,7 @@ TEST_F(EventFileTest, AnEventFileThatIsALinkStaysALinkAndItsTargetGetsTheEvents)
         EXPECT_EQ(ReadFile(c.target).size(), 3 * 52);
         events().clear();
         LoadEventList(state());
-        EXPECT_EQ(events().lines(), lines);
+        EXPECT_EQ(LinesOf(events()), lines);
         // Nothing left behind in either folder; a file the list did not hold is kept beside
         // the link, where the user looks for it.
         QStringList expected = {"Quelbin.Ric"};
@@ -567,12 +568,12 @@ TEST_F(EventFileTest, AnEventFileThatIsALinkStaysALinkAndItsTargetGetsTheEvents)
 TEST_F(EventFileTest, ASaveOverAFileTheListNeverReadKeepsItAsABackupOnce) {
     const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");
     writeEventFile(old);
-    events().add(MakeEventLine("Bruno", "24/12/26", "Compleanno"));
+    events().add(MakeEvent("Bruno", "24/12/26", "Compleanno"));
     SaveEventList(state());
     EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), old);
 
     // The file now holds the list: later saves replace it without another backup.
-    events().add(MakeEventLine("Carla", "24/12/26", "Compleanno"));
+    events().add(MakeEvent("Carla", "24/12/26", "Compleanno"));
     SaveEventList(state());
     SaveEventList(state());
     EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), old);
@@ -586,7 +587,7 @@ TEST_F(EventFileTest, AFailedLoadThenTwoSavesLeaveTheDamagedFileInTheBackup) {
     writeEventFile(damaged);
     EXPECT_EQ(InOutErrorOf([&] { LoadEventList(state()); }), "Read beyond end of file");
     SaveEventList(state());
-    events().add(MakeEventLine("Bruno", "24/12/26", "Compleanno"));
+    events().add(MakeEvent("Bruno", "24/12/26", "Compleanno"));
     SaveEventList(state());
     EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), damaged);
     EXPECT_EQ(readEventFile().size(), 3 * 52);
@@ -644,7 +645,7 @@ TEST_F(EventFileTest, AFileChangedOnDiskSinceItWasLoadedIsKeptAsABackup) {
         LoadEventList(state());
         c.change(eventFilePath(), loaded);
         const QByteArray before = readEventFile();
-        events().add(MakeEventLine("Bruno", "24/12/26", "Compleanno"));
+        events().add(MakeEvent("Bruno", "24/12/26", "Compleanno"));
         SaveEventList(state());
         EXPECT_EQ(ReadBytes(eventFilePath() + ".bak"),
                   c.keptAsBackup ? std::optional(before) : std::nullopt);
@@ -683,7 +684,7 @@ TEST_F(EventFileTest, TheBackupIsALinkOrACopyAsTheFileSystemAllows) {
         writeEventFile(old);
         ASSERT_EQ(::chmod(QFile::encodeName(eventFilePath()).constData(), 0640), 0);
         WriteFile(eventFilePath() + ".bak", "an older backup");
-        events().replaceAll({MakeEventLine("Bruno", "24/12/26", "Compleanno")});
+        ReplaceLines(events(), {MakeEventLine("Bruno", "24/12/26", "Compleanno")});
         {
             std::optional<platform::HardLinksRefused> refused;
             if (c.linkError != 0)
@@ -757,16 +758,16 @@ TEST_F(EventFileTest, LoadedDatesKeepTheirYearsThroughLoadingAndSaving) {
     }
 }
 
-TEST_F(EventFileTest, RowsAddedOrInsertedTakeTheirDateFromTheTextInTodaysCentury) {
+TEST_F(EventFileTest, RowsAddedTakeTheirDateFromTheTextInTodaysCentury) {
     writeEventFile(Header() + Record(EncodeDate(1931, 5, 17), "Dario", "Compleanno"));
     LoadEventList(state());
-    events().insert(0, MakeEventLine("Anna", "17/05/31", "Compleanno"));
-    events().add(MakeEventLine("Bruno", "17/05/31", "Compleanno"));
+    events().add(MakeEvent("Anna", "17/05/31", "Compleanno"));
+    events().add(MakeEvent("Bruno", "17/05/31", "Compleanno"));
     SaveEventList(state());
     EXPECT_EQ(readEventFile().toHex(),
               (SavedHeader +
-               Record(EncodeDate(2031, 5, 17), "Anna" + QByteArray(26, ' '), "Compleanno  ") +
                Record(EncodeDate(1931, 5, 17), "Dario" + QByteArray(25, ' '), "Compleanno  ") +
+               Record(EncodeDate(2031, 5, 17), "Anna" + QByteArray(26, ' '), "Compleanno  ") +
                Record(EncodeDate(2031, 5, 17), "Bruno" + QByteArray(25, ' '), "Compleanno  "))
                   .toHex());
 }
@@ -801,9 +802,9 @@ TEST_F(EventFileTest, ALoadOrASaveLeavesNothingUnwrittenAFailedSaveLeavesTheChan
         SCOPED_TRACE(c.label);
         QFile::remove(eventFilePath());
         state().DataDir = dataDir.path() + "/";
-        events().replaceAll({anna});
+        ReplaceLines(events(), {anna});
         events().markWritten();
-        events().add(bruno);
+        events().add(EventFromLine(bruno));
         c.prepare();
         ASSERT_TRUE(events().hasUnwrittenChanges());
         try {

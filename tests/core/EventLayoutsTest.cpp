@@ -3,6 +3,7 @@
 #include "core/TextColumns.h"
 #include "platform/Errors.h"
 #include "platform/TextConversions.h"
+#include "support/EventLines.h"
 
 #include <gtest/gtest.h>
 
@@ -102,11 +103,13 @@ TEST(EventLineTest, ColumnsArePaddedOrCutToTheirWidths) {
     }
 }
 
-TEST(EventLineTest, ColumnsReadBackByPosition) {
-    const QString line = MakeEventLine("Anna Maria  Rossi", "24/12/26", " Compleanno");
-    EXPECT_EQ(NameColumn(line), "Anna Maria  Rossi             ");
-    EXPECT_EQ(DateColumn(line), "24/12/26");
-    EXPECT_EQ(TypeColumn(line), " Compleanno ");
+TEST(EventLineTest, ALineReadsBackByColumnPosition) {
+    const Event event =
+        EventFromLine(MakeEventLine("Anna Maria  Rossi", "24/12/26", " Compleanno"));
+    EXPECT_EQ(event.name, "Anna Maria  Rossi             ");
+    EXPECT_EQ(event.dateText, "24/12/26");
+    EXPECT_EQ(event.type, " Compleanno ");
+    EXPECT_EQ(event.fileDate, std::nullopt);
 }
 
 FormatSettings SettingsWith(const char* shortDateFormat, char separator) {
@@ -232,25 +235,39 @@ TEST(EventFileHeaderTest, LengthBytesBeyondTheFieldsStopAtTheirEnds) {
     EXPECT_EQ(header.Stamp, EncodeDate(1999, 5, 17));
 }
 
-// ---- Between lines and records ----------------------------------------------------------
+// ---- Between events and records ---------------------------------------------------------
 
-TEST(LineAndRecordTest, AShortNameReadsAsTheColumnAndWritesBackWithTrailingBlanks) {
+TEST(EventAndRecordTest, ARecordKeepsItsDayAndWritesBackItsColumnsWithTrailingBlanks) {
     const FormatSettings settings = SettingsWith("dd/mm/yyyy", '/');
-    const EventRecord read{EncodeDate(2026, 12, 24) + 0.5, "Anna Bianchi", "Compleanno"};
-    const QString line = EventLineFromRecord(read, settings);
-    EXPECT_EQ(line, "Anna Bianchi" + QString(18, ' ') + " 24/12/26 Compleanno  ");
+    const EventRecord read{EncodeDate(1926, 12, 24) + 0.5, "Anna Bianchi", "Compleanno"};
+    const Event event = EventFromRecord(read, settings);
+    EXPECT_EQ(EventLine(event), "Anna Bianchi" + QString(18, ' ') + " 24/12/26 Compleanno  ");
+    EXPECT_EQ(event.fileDate, std::optional<platform::DateValue>(EncodeDate(1926, 12, 24)));
 
-    const EventRecord written = EventRecordFromLine(line, settings, 2026);
+    const EventRecord written = EventRecordOf(event, settings, 2026);
     EXPECT_EQ(written.Name, "Anna Bianchi" + QString(18, ' '));
     EXPECT_EQ(written.Type, "Compleanno  ");
-    EXPECT_EQ(written.Date, EncodeDate(2026, 12, 24));
+    EXPECT_EQ(written.Date, EncodeDate(1926, 12, 24));
 }
 
-TEST(LineAndRecordTest, ADateColumnThatDoesNotParseGivesTheConversionError) {
+TEST(EventAndRecordTest, ATypedEventIsWrittenWithItsDateColumnReadInTheGivenCentury) {
     const FormatSettings settings = SettingsWith("dd/mm/yyyy", '/');
-    const QString line = MakeEventLine("Anna", "31/04/26", "Compleanno");
+    const Event typed = MakeEvent("Anna", " 4/ 5/26", "Compleanno");
+    EXPECT_EQ(EventRecordOf(typed, settings, 2026).Date, EncodeDate(2026, 5, 4));
+    EXPECT_EQ(EventRecordOf(typed, settings, 1950).Date, EncodeDate(1926, 5, 4));
+}
+
+TEST(EventAndRecordTest, TheShownDateIsTheColumnsEvenForAnEventOfTheFile) {
+    const FormatSettings settings = SettingsWith("dd/mm/yyyy", '/');
+    const Event loaded = MakeEvent("Anna", "24/12/26", "Compleanno", EncodeDate(1926, 12, 24));
+    EXPECT_EQ(ShownDate(loaded, settings, 2026), EncodeDate(2026, 12, 24));
+    EXPECT_EQ(EventDate(loaded, settings, 2026), EncodeDate(1926, 12, 24));
+}
+
+TEST(EventAndRecordTest, ADateColumnThatDoesNotParseGivesTheConversionError) {
+    const FormatSettings settings = SettingsWith("dd/mm/yyyy", '/');
     try {
-        EventRecordFromLine(line, settings, 2026);
+        EventRecordOf(MakeEvent("Anna", "31/04/26", "Compleanno"), settings, 2026);
         FAIL() << "no error";
     } catch (const platform::ConvertError& error) {
         EXPECT_EQ(error.message(), "'31/04/26' is not a valid date");

@@ -1,6 +1,7 @@
 #include "core/ReminderCheck.h"
 #include "core/EventLayouts.h"
 #include "platform/Errors.h"
+#include "support/EventLines.h"
 #include "support/StateFixture.h"
 
 namespace {
@@ -10,7 +11,7 @@ protected:
     void setToday(QDate date) { clock.current = QDateTime(date, QTime(8, 15)); }
 
     void addEvent(const QString& name, const QString& date, const QString& type) {
-        state().Events.add(MakeEventLine(name, date, type));
+        state().Events.add(MakeEvent(name, date, type));
     }
 
     QStringList reminders() const { return desktop.textsOf("dialog"); }

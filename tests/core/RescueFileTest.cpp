@@ -5,6 +5,7 @@
 #include "core/EventList.h"
 #include "platform/Errors.h"
 #include "support/DiskFaults.h"
+#include "support/EventLines.h"
 #include "support/FileBytes.h"
 #include "support/SavedEnvironmentVariable.h"
 #include "support/StateFixture.h"
@@ -60,7 +61,7 @@ TEST(RescueFileNameTest, NamesTheDateAndTimeInAnOrderThatSortsByTime) {
 
 class RescueFileTest : public StateFixture {
 protected:
-    RescueFileTest() { events().replaceAll({Anna, Dora}); }
+    RescueFileTest() { ReplaceLines(events(), {Anna, Dora}); }
 
     EventList& events() { return state().Events; }
     QString folder() const { return QDir(stateDir.path()).filePath("quelbin"); }
@@ -71,11 +72,11 @@ protected:
         EXPECT_TRUE(ValidateEventFile(path)) << path.toStdString();
         QTemporaryDir dataDir;
         EXPECT_TRUE(QFile::copy(path, dataDir.filePath(EventFileName)));
-        const QStringList kept = events().lines();
+        const QStringList kept = LinesOf(events());
         state().DataDir = dataDir.path() + "/";
         LoadEventList(state());
-        const QStringList read = events().lines();
-        events().replaceAll(kept);
+        const QStringList read = LinesOf(events());
+        ReplaceLines(events(), kept);
         return read;
     }
 
@@ -201,7 +202,7 @@ TEST_F(RescueFileTest, AFailureThrowsWhyAndLeavesNoPartOfTheFile) {
 }
 
 TEST_F(RescueFileTest, ARowWhoseDateCannotBeWrittenMakesNoFile) {
-    events().add(MakeEventLine("Ugo", "31/04/26", "Compleanno"));
+    events().add(MakeEvent("Ugo", "31/04/26", "Compleanno"));
     EXPECT_THROW(WriteRescueFile(state(), folder()), platform::ConvertError);
     EXPECT_FALSE(QFileInfo::exists(folder()));
 }

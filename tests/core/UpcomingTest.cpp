@@ -9,7 +9,7 @@ namespace {
 
 Event FileEvent(const QString& name, int year, int month, int day, const QString& type) {
     const platform::DateValue date = platform::EncodeDate(year, month, day);
-    return Event{MakeEventLine(name, QStringLiteral("--/--/--"), type), date};
+    return Event{name, QStringLiteral("--/--/--"), type, date};
 }
 
 platform::FormatSettings Formats() {
@@ -75,7 +75,7 @@ TEST(Upcoming, ListsTheEventsWithinTheDaysSoonestFirst) {
         {"a typed event counts with its date column",
          QDate(2026, 5, 1),
          4,
-         {Event{MakeEventLine("Nuovo", "03/05/26", "Compleanno"), std::nullopt}},
+         {Event{"Nuovo", "03/05/26", "Compleanno", std::nullopt}},
          {"03/05  Dopodomani ricordati il Compleanno di Nuovo"}},
         {"no events", QDate(2026, 5, 1), 366, {}, {}},
     };

@@ -4,6 +4,7 @@
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
 #include "platform/DateValue.h"
+#include "support/EventLines.h"
 #include "support/StateFixture.h"
 
 #include <QDir>
@@ -34,14 +35,14 @@ vcard::ContactDay Anniversary(int year, int month, int day) {
 QStringList Rows(const EventList& events) {
     QStringList rows;
     for (int row = 0; row < events.count(); ++row) {
-        const std::optional<platform::DateValue> date = events.storedDate(row);
+        const std::optional<platform::DateValue> date = events.at(row).fileDate;
         QString shown = QStringLiteral("no stored date");
         if (date) {
             const platform::CalendarDate day = platform::DecodeDate(*date);
             shown = QDate(day.year, day.month, day.day).toString(Qt::ISODate);
         }
-        rows << NameColumn(events.line(row)).trimmed() + u'|' +
-                    TypeColumn(events.line(row)).trimmed() + u'|' + shown;
+        rows << NameColumn(events.at(row)).trimmed() + u'|' + TypeColumn(events.at(row)).trimmed() +
+                    u'|' + shown;
     }
     return rows;
 }
@@ -113,7 +114,7 @@ TEST_F(AddContactsTest, AddsEachDayOnceKeepingItsYearAndCountsWhatItDid) {
     EXPECT_EQ(count.alreadyPresent, 2);
     EXPECT_EQ(count.skipped, 2);
     EXPECT_EQ(count.namesChanged, 3);
-    for (const QString& line : events().lines())
+    for (const QString& line : LinesOf(events()))
         EXPECT_EQ(line.size(), EventLineLength) << line.toStdString();
 }
 
@@ -135,9 +136,9 @@ TEST_F(AddContactsTest, ANameOnlyCutToTheColumnDoesNotCountAsChanged) {
 
 TEST_F(AddContactsTest, ARowTypedInTheEditorCountsByItsDateColumn) {
     // A row without a stored date, as the editor leaves it.
-    events().add(MakeEventLine(QStringLiteral("Mario Rossi"),
-                               EventDateText(platform::EncodeDate(1990, 5, 17), settings()),
-                               vcard::BirthdayType));
+    events().add(MakeEvent(QStringLiteral("Mario Rossi"),
+                           EventDateText(platform::EncodeDate(1990, 5, 17), settings()),
+                           vcard::BirthdayType));
     const VCardImportCount count = AddContacts(
         events(), {Contact(QStringLiteral("Mario Rossi"), {Birthday(1950, 5, 17)})}, settings());
     EXPECT_EQ(count.alreadyPresent, 1);
@@ -155,11 +156,10 @@ protected:
         // As loaded from a file, so that the row keeps its year.
         const platform::DateValue birthday = platform::EncodeDate(1990, 5, 17);
         std::vector<Event> rows;
-        rows.push_back(
-            Event{MakeEventLine(QStringLiteral("Mario Rossi"),
-                                EventDateText(birthday, formats.current()), vcard::BirthdayType),
-                  birthday});
-        state().Events.replaceAllEvents(std::move(rows));
+        rows.push_back(Event{QStringLiteral("Mario Rossi"),
+                             EventDateText(birthday, formats.current()), vcard::BirthdayType,
+                             birthday});
+        state().Events.replaceAll(std::move(rows));
         SaveEventList(state());
         eventFileBefore = Bytes(EventFilePath(dataDir));
     }
@@ -207,7 +207,7 @@ TEST_F(ImportVCardFilesTest, AddsTheContactsToTheEventFileAndSaysWhatItDid) {
     EventList reread;
     EventFileRead read = ReadEventFile(EventFilePath(dataDir), formats.current());
     ASSERT_TRUE(read.whole());
-    reread.replaceAllEvents(std::move(read.events));
+    reread.replaceAll(std::move(read.events));
     EXPECT_EQ(Rows(reread),
               QStringList({"Mario Rossi|Compleanno|1990-05-17", "?ucja Nowak|Compleanno|1887-03-04",
                            "?ucja Nowak|Anniversario|2010-06-19"}));

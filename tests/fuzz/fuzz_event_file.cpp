@@ -11,6 +11,7 @@
 #include "core/EventList.h"
 #include "platform/ErrorHandler.h"
 #include "platform/Errors.h"
+#include "support/EventLines.h"
 #include "support/Fakes.h"
 
 #include <QCoreApplication>
@@ -140,14 +141,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "a file validates exactly when its header is ours", fuzz::Shown(bytes.left(52)));
 
     EventList& events = program->events();
-    events.replaceAll(UntouchedList);
+    ReplaceLines(events, UntouchedList);
     const ExpectedLoad expected = ExpectedLoadOf(bytes);
     const Outcome outcome = Load(program->state());
     fuzz::Require(outcome == expected.outcome, "a load fails at the first bad record or the end",
                   QStringLiteral("outcome %1, expected %2")
                       .arg(static_cast<int>(outcome))
                       .arg(static_cast<int>(expected.outcome)));
-    const QStringList loaded = events.lines();
+    const QStringList loaded = LinesOf(events);
     fuzz::Require(loaded.size() == expected.lines,
                   "the list holds the records read before any failure",
                   QStringLiteral("%1 lines, expected %2").arg(loaded.size()).arg(expected.lines));
@@ -165,11 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(saved.size() == RecordSize * (loaded.size() + 1),
                   "the saved file is a header and one record per line");
     fuzz::Require(ValidateEventFile(path), "a saved file validates");
-    events.replaceAll(UntouchedList);
+    ReplaceLines(events, UntouchedList);
     fuzz::Require(Load(program->state()) == Outcome::Loaded, "a saved file loads");
     fuzz::Require(
-        events.lines() == loaded, "a saved file loads the same lines",
-        QStringLiteral("before: %1; after: %2").arg(Describe(loaded), Describe(events.lines())));
+        LinesOf(events) == loaded, "a saved file loads the same lines",
+        QStringLiteral("before: %1; after: %2").arg(Describe(loaded), Describe(LinesOf(events))));
     fuzz::Require(fuzz::ReadFile(path) == saved, "loading leaves the file as it was");
     return 0;
 }

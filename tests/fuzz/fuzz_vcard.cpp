@@ -11,6 +11,7 @@
 #include "platform/DateValue.h"
 #include "platform/RegionalSettings.h"
 #include "platform/Windows1252.h"
+#include "support/EventLines.h"
 
 #include <QCoreApplication>
 
@@ -73,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "each day of a named contact is added or found");
     fuzz::Require(first.added == events.count(), "every added day is one row");
     for (int row = 0; row < events.count(); ++row) {
-        fuzz::Require(events.line(row).size() == EventLineLength,
-                      "every row is a 52-character line", fuzz::Shown(events.line(row)));
-        fuzz::Require(events.storedDate(row).has_value(), "every row keeps its whole date");
+        fuzz::Require(LineAt(events, row).size() == EventLineLength,
+                      "every row is a 52-character line", fuzz::Shown(LineAt(events, row)));
+        fuzz::Require(events.at(row).fileDate.has_value(), "every row keeps its whole date");
     }
     const VCardImportCount second = AddContacts(events, contacts, settings);
     fuzz::Require(second.added == 0 && second.alreadyPresent == days,

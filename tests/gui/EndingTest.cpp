@@ -5,6 +5,7 @@
 #include "core/EventFile.h"
 #include "gui/events/EventsWindowSupport.h"
 #include "platform/DesktopServices.h"
+#include "support/EventLines.h"
 #include "support/FileBytes.h"
 #include "support/SavedEnvironmentVariable.h"
 
@@ -42,7 +43,7 @@ class Ending : public EventsFixture {
 protected:
     Ending() {
         qputenv("XDG_STATE_HOME", QFile::encodeName(stateDir.path()));
-        events().replaceAll({Anna, Bruno});
+        ReplaceLines(events(), {Anna, Bruno});
         events().markWritten();
         main().show();
     }
@@ -55,7 +56,7 @@ protected:
     // The events window open, a row typed in it.
     void openAndType() {
         open();
-        events().add(Dora);
+        events().add(EventFromLine(Dora));
     }
     // A row typed in the editor after the events window was closed under it.
     void typeAfterTheWindowClosed() {
@@ -67,7 +68,7 @@ protected:
         editor().TipoEvento->setItemIndex(3);
         editor().okButton->click();
         ASSERT_FALSE(eventi().isVisible());
-        ASSERT_EQ(events().lines(), (QStringList{Anna, Bruno, Dora}));
+        ASSERT_EQ(LinesOf(events()), (QStringList{Anna, Bruno, Dora}));
         desktop.calls.clear();
     }
 
@@ -87,11 +88,11 @@ protected:
         QTemporaryDir other;
         EXPECT_TRUE(QFile::copy(path, other.filePath(EventFileName)));
         const QString dataDirKept = state().DataDir;
-        const QStringList kept = events().lines();
+        const QStringList kept = LinesOf(events());
         state().DataDir = other.path() + "/";
         LoadEventList(state());
-        const QStringList read = events().lines();
-        events().replaceAll(kept);
+        const QStringList read = LinesOf(events());
+        ReplaceLines(events(), kept);
         state().DataDir = dataDirKept;
         return read;
     }
@@ -127,7 +128,7 @@ TEST_F(Ending, EventsThatCannotBeWrittenAreReportedThenAskedAboutAndNoKeepsThePr
     for (const Start& start : starts) {
         for (const UserWay& way : UserWays) {
             SCOPED_TRACE(std::string(start.label) + ", " + way.label);
-            events().replaceAll({Anna, Bruno});
+            ReplaceLines(events(), {Anna, Bruno});
             acceptEvents();
             start.prepare();
             refuseEvents();
@@ -145,7 +146,7 @@ TEST_F(Ending, EventsThatCannotBeWrittenAreReportedThenAskedAboutAndNoKeepsThePr
             EXPECT_EQ(desktop.ends, 0);
             EXPECT_TRUE(main().isVisible());
             EXPECT_EQ(eventi().isVisible(), start.windowOpen);
-            EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno, Dora}));
+            EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno, Dora}));
             EXPECT_FALSE(QFileInfo::exists(rescueFolder()));
         }
     }
@@ -173,7 +174,7 @@ TEST_F(Ending, YesWritesTheRowsToARescueFileNamesItAndEnds) {
         for (const UserWay& way : UserWays) {
             SCOPED_TRACE(std::string(start.label) + ", " + way.label);
             QDir(rescueFolder()).removeRecursively();
-            events().replaceAll({Anna, Bruno});
+            ReplaceLines(events(), {Anna, Bruno});
             acceptEvents();
             main().show();
             start.prepare();
@@ -213,7 +214,7 @@ TEST_F(Ending, WhenEvenTheRescueFailsYesSaysWhyAndTheProgramStaysWithItsRows) {
     EXPECT_EQ(desktop.ends, 0);
     EXPECT_TRUE(main().isVisible());
     EXPECT_TRUE(eventi().isVisible());
-    EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno, Dora}));
+    EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno, Dora}));
 
     // Once the folder can take the events, Quit stores them there and ends as always.
     acceptEvents();
@@ -241,7 +242,7 @@ TEST_F(Ending, ARefusedSettingsFileIsReportedAndTheEventsAreWrittenAllTheSame) {
     for (const Way& way : ways) {
         SCOPED_TRACE(way.label);
         QFile::remove(eventFilePath());
-        events().replaceAll({Anna, Bruno});
+        ReplaceLines(events(), {Anna, Bruno});
         main().show();
         openAndType();
         desktop.calls.clear();
@@ -272,7 +273,7 @@ TEST_F(Ending, ARowAddedAfterTheEventsWindowClosedIsStoredOnTheWayOut) {
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.label);
-        events().replaceAll({Anna, Bruno});
+        ReplaceLines(events(), {Anna, Bruno});
         main().show();
         typeAfterTheWindowClosed();
         ASSERT_EQ(eventFileLines(), (QStringList{Anna, Bruno}));
@@ -363,7 +364,7 @@ TEST_F(Ending, TheSessionsEndStoresWhatItCanTellsTheRestOnStandardErrorAndEnds) 
         QDir().mkpath(stateDir.path());
         qputenv("XDG_STATE_HOME", QFile::encodeName(stateDir.path()));
         acceptEvents();
-        events().replaceAll({Anna, Bruno});
+        ReplaceLines(events(), {Anna, Bruno});
         main().show();
         openAndType();
         c.prepare();
@@ -407,7 +408,7 @@ TEST_F(Ending, TheSessionsEndWhileABoxOfQuitIsOpenEndsWithOneRescueAndNoFurtherB
         SCOPED_TRACE(c.label);
         QDir(rescueFolder()).removeRecursively();
         acceptEvents();
-        events().replaceAll({Anna, Bruno});
+        ReplaceLines(events(), {Anna, Bruno});
         main().show();
         openAndType();
         refuseEvents();

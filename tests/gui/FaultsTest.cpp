@@ -19,6 +19,7 @@
 #include "platform/RegionalSettings.h"
 #include "platform/WavePlayer.h"
 #include "support/DiskFaults.h"
+#include "support/EventLines.h"
 #include "support/FileBytes.h"
 #include "support/ProgramFixture.h"
 #include "support/ScopedAlsaConfig.h"
@@ -134,7 +135,7 @@ protected:
         ASSERT_TRUE(setup().DirectoryListBox1->setDirectory(dataFolder()));
         setup().OkButton->click();
         ASSERT_FALSE(setup().isVisible());
-        events().replaceAll(Before);
+        ReplaceLines(events(), Before);
         program.QelTimer()->Eventi1->trigger();
         eventi().Esci->click();
         ASSERT_FALSE(eventi().isVisible());
@@ -148,10 +149,10 @@ protected:
     // The lines of the event file, read through the events list, which is left as it was.
     QStringList eventFileLines() {
         EXPECT_TRUE(ValidateEventFile(eventFilePath()));
-        const QStringList kept = events().lines();
+        const QStringList kept = LinesOf(events());
         LoadEventList(state());
-        const QStringList read = events().lines();
-        events().replaceAll(kept);
+        const QStringList read = LinesOf(events());
+        ReplaceLines(events(), kept);
         return read;
     }
 
@@ -343,7 +344,7 @@ TEST_P(DiskFaults, ClosingTheEventsWindowKeepsFilesAndWindowUntilTheEventsAreWri
     ASSERT_FALSE(HasFatalFailure());
     program.QelTimer()->Eventi1->trigger();
     for (const QString& line : Added)
-        events().add(line);
+        events().add(EventFromLine(line));
 
     fault->inject();
     eventi().Esci->click();
@@ -356,7 +357,7 @@ TEST_P(DiskFaults, ClosingTheEventsWindowKeepsFilesAndWindowUntilTheEventsAreWri
     EXPECT_EQ(during.settingsFile, before.settingsFile);
     EXPECT_EQ(during.dataNames, before.dataNames);
     EXPECT_EQ(during.settingsNames, before.settingsNames);
-    EXPECT_EQ(events().lines(), Before + Added);
+    EXPECT_EQ(LinesOf(events()), Before + Added);
     if (c.closeWritesEvents) {
         EXPECT_FALSE(stillOpen);
         EXPECT_EQ(eventFileLines(), Before + Added);
@@ -398,7 +399,7 @@ TEST_P(DiskFaults, OkInSetupKeepsFilesAndDialogUntilEverythingIsWritten) {
     EXPECT_EQ(errorBoxes(), boxes);
     EXPECT_FALSE(setup().isVisible());
     EXPECT_EQ(onDisk(), before);
-    EXPECT_EQ(events().lines(), Before);
+    EXPECT_EQ(LinesOf(events()), Before);
 }
 
 TEST_P(DiskFaults, StartUpKeepsTheFilesStartsTheClockAndTheNextStartLoadsEverything) {
@@ -437,7 +438,7 @@ TEST_P(DiskFaults, StartUpKeepsTheFilesStartsTheClockAndTheNextStartLoadsEveryth
     runStartup();
     EXPECT_EQ(errorBoxes(), QStringList());
     EXPECT_EQ(shown("message"), QStringList());
-    EXPECT_EQ(events().lines(), Before);
+    EXPECT_EQ(LinesOf(events()), Before);
     EXPECT_EQ(stored("lastDay"), today);
     EXPECT_EQ(onDisk().eventFile, before.eventFile);
 }
@@ -569,7 +570,7 @@ TEST_P(VanishingEventFile, IsReportedNothingIsWrittenInItsPlaceAndItLoadsOnceBac
     setup().OkButton->click();
     EXPECT_EQ(errorBoxes().size(), 1);
     EXPECT_FALSE(setup().isVisible());
-    EXPECT_EQ(events().lines(), Before);
+    EXPECT_EQ(LinesOf(events()), Before);
     EXPECT_EQ(onDisk(), before);
 }
 
@@ -624,7 +625,7 @@ TEST_F(Faults, AFailedStartUpLoadKeepsTheStoredEventsBesideTheNextSave) {
     EXPECT_EQ(eventFileLines(), QStringList());
 
     // Once the list has been saved whole, later saves leave the backup alone.
-    events().replaceAll(Before);
+    ReplaceLines(events(), Before);
     QFile::remove(eventFilePath() + ".bak");
     program.QelTimer()->Eventi1->trigger();
     eventi().Esci->click();
@@ -648,7 +649,7 @@ TEST_F(Faults, AStartThatStopsBeforeTheLoadKeepsTheStoredEventsBesideTheNextSave
         runStartup();
     }
     ASSERT_EQ(errorBoxes(), QStringList{"File access denied."});
-    EXPECT_EQ(events().lines(), QStringList());
+    EXPECT_EQ(LinesOf(events()), QStringList());
 
     program.QelTimer()->Eventi1->trigger();
     eventi().Esci->click();
@@ -688,14 +689,14 @@ TEST_P(RemovedDataFolder, IsReportedAndOnceTheFolderIsBackEverythingIsStored) {
     storeAsBefore();
     ASSERT_FALSE(HasFatalFailure());
     c.open(*this);
-    const QStringList inTheList = events().lines();
+    const QStringList inTheList = LinesOf(events());
 
     ASSERT_TRUE(QDir(dataFolder()).removeRecursively());
     c.confirm(*this);
 
     EXPECT_EQ(errorBoxes(), QStringList{"File not found."});
     EXPECT_TRUE(c.window(*this)->isVisible());
-    EXPECT_EQ(events().lines(), inTheList);
+    EXPECT_EQ(LinesOf(events()), inTheList);
     EXPECT_FALSE(QFileInfo::exists(dataFolder())) << "nothing made the folder again";
     EXPECT_EQ(onDisk().settingsFile, before.settingsFile);
 
@@ -715,7 +716,7 @@ INSTANTIATE_TEST_SUITE_P(
                           [](RemovedDataFolder& program) {
                               program.main().Eventi1->trigger();
                               for (const QString& line : Added)
-                                  program.events().add(line);
+                                  program.events().add(EventFromLine(line));
                           },
                           [](RemovedDataFolder& program) { program.eventi().Esci->click(); },
                           [](RemovedDataFolder& program) -> QWidget* { return &program.eventi(); },

@@ -9,6 +9,7 @@
 #include "gui/settings/DirectoryLists.h"
 #include "gui/settings/SetupDialog.h"
 #include "platform/RegionalSettingsDetail.h"
+#include "support/EventLines.h"
 #include "support/ProgramFixture.h"
 
 #include <QCheckBox>
@@ -68,7 +69,7 @@ protected:
     void writeEventFile(const QStringList& lines) {
         const QString dataDirBefore = state().DataDir;
         state().DataDir = folder() + "/";
-        events().replaceAll(lines);
+        ReplaceLines(events(), lines);
         SaveEventList(state());
         // Back to a list that holds nothing yet, as before any load: nothing typed into it
         // that the setup dialog's OK would save over the file.
@@ -99,7 +100,7 @@ TEST_F(StartupRoutine, ReadsTheSettingsLoadsTheEventsAndStartsTheClock) {
     EXPECT_EQ(state().DataDir, folder() + "/");
     EXPECT_TRUE(state().ShowMessages);
     EXPECT_EQ(state().DaysBefore, 7);
-    EXPECT_EQ(events().lines(), QStringList({Anna, Bruno}));
+    EXPECT_EQ(LinesOf(events()), QStringList({Anna, Bruno}));
     EXPECT_TRUE(clockRuns());
     EXPECT_FALSE(setup().isVisible());
     EXPECT_EQ(shown("message"), QStringList());
@@ -216,7 +217,7 @@ TEST_F(StartupRoutine, SortingComesFromTheSettingBeforeTheEventsAreLoaded) {
         runStartup();
         EXPECT_EQ(setup().cbSorted->isChecked(), sorted);
         EXPECT_EQ(events().isSorted(), sorted);
-        EXPECT_EQ(events().lines(),
+        EXPECT_EQ(LinesOf(events()),
                   sorted ? QStringList({Anna, Bruno}) : QStringList({Bruno, Anna}));
     }
 }
@@ -330,7 +331,7 @@ TEST_F(FirstStart, OkChecksOnceAndStartUpAgainOnlyWhenEveryStartIsChosen) {
         desktop.calls.clear();
         QFile::remove(settingsDir.filePath("Quelbin.Ini"));
         QFile::remove(folder() + "/Quelbin.Ric");
-        events().replaceAll({Anna});
+        ReplaceLines(events(), {Anna});
         setup().StartCheckBox->setChecked(false);
         answerSetupDialog([&] { setup().StartCheckBox->setChecked(everyStart); });
         runStartup();
@@ -388,7 +389,7 @@ TEST_F(StartupRoutine, ShowingTheProgramQueuesItForTheEventLoop) {
     EXPECT_TRUE(state().DataDir.isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return clockRuns(); }));
     EXPECT_EQ(state().DataDir, folder() + "/");
-    EXPECT_EQ(events().lines(), QStringList({Anna, Bruno}));
+    EXPECT_EQ(LinesOf(events()), QStringList({Anna, Bruno}));
     program.QelTimer()->hide();
 }
 

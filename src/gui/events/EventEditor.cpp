@@ -2,7 +2,6 @@
 
 #include "core/AppState.h"
 #include "core/EventLayouts.h"
-#include "core/EventList.h"
 #include "core/TextColumns.h"
 #include "desktop/Accessibility.h"
 #include "desktop/WindowLook.h"
@@ -25,6 +24,8 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QValidator>
+
+#include <utility>
 
 namespace {
 
@@ -159,13 +160,16 @@ void TInputForm::EnterNewEvent() {
     inputName->setFocus(Qt::OtherFocusReason);
 }
 
-void TInputForm::ChangeEvent(const QString& name, const QString& dateText,
-                             const QString& typeText) {
-    inputName->setText(name);
-    dateInput->setText(dateText);
-    TipoEvento->setItemIndex(TypeItemFor(typeText, TipoEvento->items()));
+std::optional<Event> TInputForm::ChangeEvent(const Event& event) {
+    inputName->setText(TrimText(NameColumn(event)));
+    dateInput->setText(DateColumn(event));
+    TipoEvento->setItemIndex(TypeItemFor(TrimText(TypeColumn(event)), TipoEvento->items()));
     inputName->setFocus(Qt::OtherFocusReason);
+    changing_ = event;
+    changed_.reset();
     exec();
+    changing_.reset();
+    return std::exchange(changed_, std::nullopt);
 }
 
 bool TInputForm::nameGiven() {
@@ -202,16 +206,21 @@ QString TInputForm::chosenType() const {
     return TipoEvento->items().value(TipoEvento->itemIndex());
 }
 
+Event TInputForm::enteredEvent() const {
+    Event entered{TrimText(inputName->text()), dateInput->text(), chosenType(), std::nullopt};
+    // A date left as it was keeps the year the file gave it, which the column cannot show.
+    if (changing_ && DateColumn(entered) == DateColumn(*changing_))
+        entered.fileDate = changing_->fileDate;
+    return entered;
+}
+
 void TInputForm::okButtonClick() {
     if (!nameGiven() || !dateConverts())
         return;
-    const QString line =
-        MakeEventLine(TrimText(inputName->text()), dateInput->text(), chosenType());
-    EventList& events = state_.Events;
-    if (state_.EditIndex == -1)
-        events.add(line);
+    if (changing_)
+        changed_ = enteredEvent();
     else
-        events.insert(state_.EditIndex, line);
+        emit newEventEntered(enteredEvent());
     done(QDialog::Accepted);
     emit editingEnded();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/Event.h"
+
 #include <QDialog>
+
+#include <optional>
 
 class MaskedDateEdit;
 class QLabel;
@@ -11,24 +15,26 @@ struct AppState;
 
 // The small dialog in which one event's name, date and type are entered: modeless for a new
 // event, modally for a change of an existing one. Created once and only shown and hidden, so
-// the type chosen last stays chosen. OK puts the event in the events list.
+// the type chosen last stays chosen. OK gives the event entered: a new one through a signal, a
+// changed one as the change's result.
 class TInputForm : public QDialog {
     Q_OBJECT
 public:
     // A dialog of the main window.
     TInputForm(AppState& state, QWidget* mainWindow);
 
-    // Opens empty, not modal, for a new event.
+    // Opens empty, not modal, for a new event; OK gives it through newEventEntered.
     void EnterNewEvent();
-    // Shows an event's columns and returns when the dialog has closed; OK puts the changed
-    // line at row EditIndex, above the old one.
-    void ChangeEvent(const QString& name, const QString& dateText, const QString& typeText);
+    // Shows an event's columns, trailing blanks removed, and returns when the dialog has
+    // closed: the event as changed after OK, nothing after Cancel. A date left as it was keeps
+    // the whole date the file gave the event.
+    std::optional<Event> ChangeEvent(const Event& event);
     // Whether a missing name is told in a box, as the box "Visualizza Messaggi Errore" of the
     // setup dialog stands.
     void setMissingNameTold(bool told) { missingNameTold_ = told; }
 
-    // Stores the event in the events list when the name and the date pass, and closes the
-    // dialog; otherwise it stays open with the focus on the field at fault.
+    // Gives the event entered when the name and the date pass, and closes the dialog; otherwise
+    // it stays open with the focus on the field at fault.
     void okButtonClick();
     // Closes the dialog without storing anything.
     void cancelButtonClick();
@@ -42,7 +48,9 @@ public:
     QPushButton* cancelButton = nullptr;
 
 signals:
-    // OK stored the event, or Cancel: the dialog is closed.
+    // OK on a new event, before the dialog closes.
+    void newEventEntered(const Event& event);
+    // OK gave the event, or Cancel: the dialog is closed.
     void editingEnded();
 
 public slots:
@@ -58,8 +66,13 @@ private:
     bool nameGiven();
     bool dateConverts();
     QString chosenType() const;
+    Event enteredEvent() const;
 
     AppState& state_;
     bool placed_ = false;
     bool missingNameTold_ = false;
+    // The event being changed, from a change's showing until the dialog closes.
+    std::optional<Event> changing_;
+    // What a change's OK gave.
+    std::optional<Event> changed_;
 };

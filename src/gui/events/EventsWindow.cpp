@@ -278,7 +278,6 @@ void TEventi::Eventi1Click() {
 void TEventi::InserisciItem() {
     setAllButtonsEnabled(false);
     setSelectedIndex(-1);
-    state_.EditIndex = -1;
     editorOpen_ = true;
     emit newEventRequested();
 }
@@ -291,21 +290,17 @@ void TEventi::ModificaClick() {
     if (row < 0 || editorOpen_)
         return;
     setAllButtonsEnabled(false);
-    const QString line = events.line(row);
-    const std::optional<platform::DateValue> fileDate = events.storedDate(row);
-    state_.EditIndex = row;
-    const int countBefore = events.count();
     editorOpen_ = true;
-    emit changeRequested(TrimText(NameColumn(line)), DateColumn(line), TrimText(TypeColumn(line)));
+    const std::optional<Event> changed = changeEditor_(events.at(row));
     editorOpen_ = false;
     setSelectedIndex(-1);
-    // OK put the changed line at the old one's index, one place above the old line.
-    if (events.count() > countBefore) {
-        // A date left as it was keeps the year the file gave it, which the column cannot show.
-        if (fileDate && DateColumn(events.line(state_.EditIndex)) == DateColumn(line))
-            events.setStoredDate(state_.EditIndex, *fileDate);
-        events.remove(state_.EditIndex + 1);
-    }
+    // In its old place, even while sorting is on.
+    if (changed)
+        events.replace(row, *changed);
+}
+
+void TEventi::AddEvent(const Event& event) {
+    state_.Events.add(event);
 }
 
 void TEventi::CancellaClick() {

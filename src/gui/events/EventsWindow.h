@@ -5,6 +5,8 @@
 #include <QDialog>
 
 #include <exception>
+#include <functional>
+#include <optional>
 
 class QGroupBox;
 class QListView;
@@ -14,7 +16,8 @@ struct AppState;
 // The window that lists the remembered events, one event line per row, and where they are
 // added, changed, deleted and checked. Created once, opened from the main window's menu and
 // only shown and hidden; each close writes the list back to the event file. New and changed
-// events are typed in the editor, which it asks for through its signals.
+// events are typed in the editor: a new one is asked for through a signal and arrives through
+// AddEvent, a change goes through the change editor the program gives.
 class TEventi : public QDialog {
     Q_OBJECT
 public:
@@ -31,6 +34,12 @@ public:
     void EnableEventButtons();
     // The editor closed, by OK or Cancel.
     void EditorClosed();
+    // A new event entered in the editor: added at its place.
+    void AddEvent(const Event& event);
+    // What changes an event: shows it and gives it changed, or nothing when the change was
+    // cancelled; it returns once the change is over.
+    using ChangeEditor = std::function<std::optional<Event>(const Event&)>;
+    void setChangeEditor(ChangeEditor editor) { changeEditor_ = std::move(editor); }
 
     // Handlers, public so that the main window's menu and the editor can call them.
     void Eventi1Click();
@@ -71,9 +80,6 @@ public:
 signals:
     // Asks the editor to open, empty, for a new event; it stays open beside this window.
     void newEventRequested();
-    // Asks the editor to show an event's columns, trailing blanks removed, and returns when
-    // the editor has closed; OK has then put the changed line at row EditIndex.
-    void changeRequested(const QString& name, const QString& dateText, const QString& typeText);
 
 public slots:
     // Esc presses Cancella while it is enabled; it never closes the window.
@@ -101,6 +107,7 @@ private:
     bool placed_ = false;
     // From a request to the editor until it closed.
     bool editorOpen_ = false;
+    ChangeEditor changeEditor_;
     bool listFocusArriving_ = false;
     bool listFocusByTab_ = false;
 };

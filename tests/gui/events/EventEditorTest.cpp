@@ -1,6 +1,8 @@
 #include "gui/events/EventsWindowSupport.h"
 #include "gui/settings/SetupDialog.h"
 #include "platform/DesktopServices.h"
+#include "support/EventLines.h"
+#include "support/ModalRun.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +25,7 @@ const QString Bruno = MakeEventLine("Bruno", "25/12/26", "Onomastico");
 
 class EventEditor : public EventsFixture {
 protected:
-    EventEditor() { events().replaceAll({Anna, Bruno}); }
+    EventEditor() { ReplaceLines(events(), {Anna, Bruno}); }
 
     // The editor as Inserisci leaves it, with the fields then filled in.
     void newEvent(const QString& name, const QString& date, int type = 0) {
@@ -138,7 +140,7 @@ TEST_F(EventEditor, AnEmptyNameIsRefusedAndAnnouncedOnlyWhenTheSetupBoxIsTicked)
         }
         EXPECT_TRUE(editor().isVisible());
         EXPECT_EQ(editor().focusWidget(), editor().inputName);
-        EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno}));
+        EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno}));
         EXPECT_EQ(buttons(), (ButtonStates{false, false, false, false, false}));
         editor().hide();
     }
@@ -166,11 +168,11 @@ TEST_F(EventEditor, TheNameIsStoredTrimmedAndPaddedToItsColumn) {
         {QString(30, 'x'), QString(30, 'x')}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        events().replaceAll({});
+        ReplaceLines(events(), {});
         newEvent(c.typed, "01/02/27");
         editor().okButton->click();
         ASSERT_EQ(events().count(), 1);
-        EXPECT_EQ(NameColumn(events().line(0)), c.column);
+        EXPECT_EQ(NameColumn(events().at(0)), c.column);
     }
 }
 
@@ -228,7 +230,7 @@ TEST_F(EventEditor, ADateThatDoesNotConvertIsRefusedAndAnnouncedOnlyWithMessages
             }
             EXPECT_TRUE(editor().isVisible());
             EXPECT_EQ(editor().focusWidget(), editor().dateInput);
-            EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno}));
+            EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno}));
             editor().hide();
         }
     }
@@ -247,11 +249,11 @@ TEST_F(EventEditor, TheDateIsStoredAsTypedNotAsConverted) {
     const QStringList dates = {"01/02/27", " 1/ 2/27", "29/02/28", "05/12/2 ", "31/12/99"};
     for (const QString& date : dates) {
         SCOPED_TRACE(date.toStdString());
-        events().replaceAll({});
+        ReplaceLines(events(), {});
         newEvent("Dora", date);
         editor().okButton->click();
         ASSERT_EQ(events().count(), 1);
-        EXPECT_EQ(DateColumn(events().line(0)), date);
+        EXPECT_EQ(DateColumn(events().at(0)), date);
     }
 }
 
@@ -259,7 +261,7 @@ TEST_F(EventEditor, TheDateFollowsTheShortDateOrderOfTheRegionalSettings) {
     formats.current().shortDateFormat = "mm/dd/yyyy";
     newEvent("Dora", "12/31/26");
     editor().okButton->click();
-    EXPECT_EQ(events().line(2), MakeEventLine("Dora", "12/31/26", "Compleanno"));
+    EXPECT_EQ(LineAt(events(), 2), MakeEventLine("Dora", "12/31/26", "Compleanno"));
 }
 
 // ---- Storing ----------------------------------------------------------------------------
@@ -268,25 +270,29 @@ TEST_F(EventEditor, OkBuildsTheLineFromNameDateAndTheChosenTypeCaption) {
     const QStringList captions = {"Compleanno", "Onomastico", "Anniversario", "Ricordarsi"};
     for (int type = 0; type < captions.size(); ++type) {
         SCOPED_TRACE(captions[type].toStdString());
-        events().replaceAll({});
+        ReplaceLines(events(), {});
         newEvent("Dora", "01/02/27", type);
         editor().okButton->click();
         ASSERT_EQ(events().count(), 1);
-        const QString line = events().line(0);
+        const QString line = LineAt(events(), 0);
         EXPECT_EQ(line.size(), 52);
         EXPECT_EQ(line, MakeEventLine("Dora", "01/02/27", captions[type]));
     }
 }
 
-TEST_F(EventEditor, OkInsertsAtEditIndexWithoutSortingAndLeavesTheOldLineBelow) {
-    events().setSorted(true);
-    state().EditIndex = 0;
-    editor().inputName->setText("Zeno");
-    editor().dateInput->setText("01/02/27");
-    editor().show();
-    editor().okButton->click();
-    EXPECT_EQ(events().lines(),
-              (QStringList{MakeEventLine("Zeno", "01/02/27", "Compleanno"), Anna, Bruno}));
+TEST_F(EventEditor, AChangesOkGivesTheChangedEventAndLeavesTheListToTheWindow) {
+    std::optional<Event> changed;
+    const bool closed = RunModal([&] { changed = editor().ChangeEvent(events().at(0)); },
+                                 [&] {
+                                     editor().inputName->setText("Zeno");
+                                     editor().dateInput->setText("01/02/27");
+                                     editor().okButton->click();
+                                 },
+                                 [&] { editor().done(QDialog::Rejected); });
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(changed.has_value());
+    EXPECT_EQ(EventLine(*changed), MakeEventLine("Zeno", "01/02/27", "Compleanno"));
+    EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno}));
     EXPECT_FALSE(editor().isVisible());
 }
 
@@ -318,11 +324,9 @@ TEST_F(EventEditor, CancelAndEscCloseTheEditorWithoutStoringAndTurnTheButtonsBac
     for (const Way& way : ways) {
         SCOPED_TRACE(way.label);
         newEvent("Dora", "01/02/27");
-        state().EditIndex = -1;
         way.leave();
         EXPECT_FALSE(editor().isVisible());
-        EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno}));
-        EXPECT_EQ(state().EditIndex, -1);
+        EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno}));
         EXPECT_EQ(buttons(), (ButtonStates{true, false, false, true, true}));
     }
 }
@@ -366,19 +370,19 @@ TEST_F(EventEditor, EnterOnAFocusedButtonPressesItAsSpaceDoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        events().replaceAll({Anna, Bruno});
+        ReplaceLines(events(), {Anna, Bruno});
         newEvent("Dora", "01/02/27");
         c.button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(c.button, c.key, c.modifiers);
         EXPECT_FALSE(editor().isVisible());
-        EXPECT_EQ(events().lines(), c.after);
+        EXPECT_EQ(LinesOf(events()), c.after);
         EXPECT_EQ(buttons(), (ButtonStates{true, false, false, true, true}));
         editor().hide();
     }
 }
 
 TEST_F(EventEditor, ACancelledModalRunEndsWithTheResultCancel) {
-    events().replaceAll({Anna});
+    ReplaceLines(events(), {Anna});
     program.QelTimer()->Eventi1->trigger();
     select(0);
     std::optional<int> result;
@@ -387,7 +391,7 @@ TEST_F(EventEditor, ACancelledModalRunEndsWithTheResultCancel) {
                          [this] { QTest::keyClick(editor().inputName, Qt::Key_Escape); }));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, QDialog::Rejected);
-    EXPECT_EQ(events().lines(), QStringList{Anna});
+    EXPECT_EQ(LinesOf(events()), QStringList{Anna});
 }
 
 } // namespace

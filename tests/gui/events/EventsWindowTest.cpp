@@ -2,6 +2,7 @@
 #include "core/TextColumns.h"
 #include "gui/events/EventsWindowSupport.h"
 #include "platform/DesktopServices.h"
+#include "support/EventLines.h"
 #include "support/FileBytes.h"
 
 #include <QApplication>
@@ -45,7 +46,7 @@ const ButtonStates Opened{true, false, false, true, true};
 
 class EventsWindow : public EventsFixture {
 protected:
-    EventsWindow() { events().replaceAll({Anna, Bruno, Carla}); }
+    EventsWindow() { ReplaceLines(events(), {Anna, Bruno, Carla}); }
 };
 
 // ---- Look ---------------------------------------------------------------------------------
@@ -180,10 +181,10 @@ TEST_F(EventsWindow, TheRowTheListMakesCurrentWhenTabbedIntoIsShownChosen) {
 
 TEST_F(EventsWindow, RowsMovedOrClearedByTheProgramChooseNothing) {
     open();
-    events().insert(0, Carla);
-    events().add(Anna);
+    events().setSorted(true);
+    events().add(EventFromLine(Anna));
     eventi().setSelectedIndex(-1);
-    events().replaceAll({Bruno});
+    ReplaceLines(events(), {Bruno});
     EXPECT_EQ(buttons(), Opened);
 }
 
@@ -193,7 +194,7 @@ TEST_F(EventsWindow, ControllaEventiRunsTheReminderCheckAndChangesNoButton) {
     select(1);
     eventi().chkEvents->click();
     EXPECT_EQ(dialogTexts(),
-              QStringList{"Dopodomani ricordati il Compleanno di " + NameColumn(Anna)});
+              QStringList{"Dopodomani ricordati il Compleanno di " + Anna.left(NameColumnWidth)});
     EXPECT_EQ(buttons(), AllOn);
     EXPECT_EQ(events().count(), 3);
 }
@@ -210,7 +211,7 @@ TEST_F(EventsWindow, CancellaAsksAndDeletesTheChosenRowOnlyOnYes) {
                                      {"No", DialogButton::No, {Anna, Bruno, Carla}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        events().replaceAll({Anna, Bruno, Carla});
+        ReplaceLines(events(), {Anna, Bruno, Carla});
         desktop.calls.clear();
         open();
         select(1);
@@ -221,7 +222,7 @@ TEST_F(EventsWindow, CancellaAsksAndDeletesTheChosenRowOnlyOnYes) {
         EXPECT_EQ(desktop.calls[0].kind, DialogKind::Warning);
         EXPECT_EQ(desktop.calls[0].buttons,
                   (QList<DialogButton>{DialogButton::Yes, DialogButton::No}));
-        EXPECT_EQ(events().lines(), c.after);
+        EXPECT_EQ(LinesOf(events()), c.after);
         EXPECT_EQ(eventi().selectedIndex(), -1);
         EXPECT_EQ(buttons(), Opened);
     }
@@ -232,7 +233,7 @@ TEST_F(EventsWindow, TheDeleteQuestionIsAskedWhateverTheMessagesOptionAndDefault
     open();
     select(0);
     eventi().Cancella->click(); // the fake answers with the default button
-    EXPECT_EQ(events().lines(), (QStringList{Bruno, Carla}));
+    EXPECT_EQ(LinesOf(events()), (QStringList{Bruno, Carla}));
 }
 
 TEST_F(EventsWindow, CancellaWithNoRowChosenDeletesNothingYetResetsAsAfterAnyDelete) {
@@ -240,7 +241,7 @@ TEST_F(EventsWindow, CancellaWithNoRowChosenDeletesNothingYetResetsAsAfterAnyDel
     select(1);
     eventi().setSelectedIndex(-1); // as when the setup dialog reloads the list
     eventi().Cancella->click();
-    EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno, Carla}));
+    EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno, Carla}));
     EXPECT_EQ(buttons(), Opened);
 }
 
@@ -262,7 +263,7 @@ TEST_F(EventsWindow, AfterTheDeleteQuestionTheWindowComingBackChoosesNoRow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        events().replaceAll({Anna, Bruno, Carla});
+        ReplaceLines(events(), {Anna, Bruno, Carla});
         desktop.calls.clear();
         open();
         QApplication::setActiveWindow(&eventi());
@@ -280,13 +281,13 @@ TEST_F(EventsWindow, AfterTheDeleteQuestionTheWindowComingBackChoosesNoRow) {
         QCoreApplication::processEvents();
 
         EXPECT_EQ(dialogTexts(), QStringList{"Vuoi cancellare questo evento ?"});
-        EXPECT_EQ(events().lines(), c.after);
+        EXPECT_EQ(LinesOf(events()), c.after);
         EXPECT_TRUE(highlightedRows().isEmpty());
         EXPECT_EQ(eventi().selectedIndex(), -1);
         EXPECT_EQ(buttons(), Opened);
         QTest::keyClick(&list, Qt::Key_Escape);
         EXPECT_EQ(dialogTexts().size(), 1);
-        EXPECT_EQ(events().lines(), c.after);
+        EXPECT_EQ(LinesOf(events()), c.after);
         eventi().hide();
     }
 }
@@ -330,7 +331,7 @@ TEST_F(EventsWindow, ACtrlClickThatTakesTheHighlightOffLeavesNoRowToWorkOn) {
     // As the button or Esc would, were Cancella still on.
     eventi().CancellaClick();
     EXPECT_EQ(dialogTexts(), QStringList{"Vuoi cancellare questo evento ?"});
-    EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno, Carla}));
+    EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno, Carla}));
     EXPECT_EQ(buttons(), Opened);
     eventi().hide();
 }
@@ -344,7 +345,7 @@ TEST_F(EventsWindow, EscPressesCancellaOnlyWhileItIsOn) {
     select(2);
     QTest::keyClick(eventi().ListaBoxNomi, Qt::Key_Escape);
     EXPECT_EQ(dialogTexts(), QStringList{"Vuoi cancellare questo evento ?"});
-    EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno}));
+    EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno}));
     EXPECT_TRUE(eventi().isVisible());
     eventi().hide();
 }
@@ -368,7 +369,6 @@ TEST_F(EventsWindow, EnterPressesInserisciOnlyWhileItIsOn) {
 TEST_F(EventsWindow, InserisciOpensAnEmptyEditorModelessWithTheTypeOfItsLastUse) {
     open();
     select(1);
-    state().EditIndex = 1;
     editor().inputName->setText("old");
     editor().dateInput->setText("01/01/01");
     editor().TipoEvento->setItemIndex(2);
@@ -378,7 +378,6 @@ TEST_F(EventsWindow, InserisciOpensAnEmptyEditorModelessWithTheTypeOfItsLastUse)
     EXPECT_FALSE(editor().isModal());
     EXPECT_EQ(buttons(), AllOff);
     EXPECT_EQ(eventi().selectedIndex(), -1);
-    EXPECT_EQ(state().EditIndex, -1);
     EXPECT_EQ(editor().inputName->text(), "");
     EXPECT_EQ(editor().dateInput->text(), "  /  /  ");
     EXPECT_EQ(editor().TipoEvento->itemIndex(), 2);
@@ -395,7 +394,7 @@ TEST_F(EventsWindow, ANewEventIsAppendedAndTheRowButtonsStayOff) {
     editor().TipoEvento->setItemIndex(3);
     editor().okButton->click();
     EXPECT_FALSE(editor().isVisible());
-    EXPECT_EQ(events().lines(),
+    EXPECT_EQ(LinesOf(events()),
               (QStringList{Anna, Bruno, Carla, MakeEventLine("Dora", " 1/ 2/27", "Ricordarsi")}));
     EXPECT_EQ(buttons(), Opened);
     eventi().hide();
@@ -408,19 +407,18 @@ TEST_F(EventsWindow, ANewEventGoesToItsSortedPlaceInASortedList) {
     editor().inputName->setText("Bea");
     editor().dateInput->setText("02/03/04");
     editor().okButton->click();
-    EXPECT_EQ(events().line(1), MakeEventLine("Bea", "02/03/04", "Compleanno"));
+    EXPECT_EQ(LineAt(events(), 1), MakeEventLine("Bea", "02/03/04", "Compleanno"));
     eventi().hide();
 }
 
-TEST_F(EventsWindow, CancelInTheEditorStoresNothingAndKeepsEditIndex) {
+TEST_F(EventsWindow, CancelInTheEditorStoresNothing) {
     open();
     eventi().Inserisci->click();
     editor().inputName->setText("Dora");
     editor().dateInput->setText("01/02/27");
     QTest::keyClick(editor().inputName, Qt::Key_Escape);
     EXPECT_FALSE(editor().isVisible());
-    EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno, Carla}));
-    EXPECT_EQ(state().EditIndex, -1);
+    EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno, Carla}));
     EXPECT_EQ(buttons(), Opened);
     eventi().hide();
 }
@@ -431,11 +429,11 @@ TEST_F(EventsWindow, WhileANewEventIsTypedARowCanBeChosenAndDeleted) {
     select(0);
     EXPECT_EQ(buttons(), (ButtonStates{false, true, true, false, false}));
     eventi().Cancella->click(); // answered Yes
-    EXPECT_EQ(events().lines(), (QStringList{Bruno, Carla}));
+    EXPECT_EQ(LinesOf(events()), (QStringList{Bruno, Carla}));
     editor().inputName->setText("Dora");
     editor().dateInput->setText("01/02/27");
     editor().okButton->click();
-    EXPECT_EQ(events().lines(),
+    EXPECT_EQ(LinesOf(events()),
               (QStringList{Bruno, Carla, MakeEventLine("Dora", "01/02/27", "Compleanno")}));
     eventi().hide();
 }
@@ -449,7 +447,6 @@ TEST_F(EventsWindow, ModificaOpensTheEditorModallyWithTheRowsValues) {
         seen = true;
         EXPECT_EQ(QApplication::activeModalWidget(), &editor());
         EXPECT_EQ(buttons(), AllOff);
-        EXPECT_EQ(state().EditIndex, 1);
         EXPECT_EQ(editor().inputName->text(), "Bruno Neri");
         EXPECT_EQ(editor().dateInput->text(), " 5/ 1/27");
         EXPECT_EQ(editor().TipoEvento->itemIndex(), 1);
@@ -469,10 +466,10 @@ TEST_F(EventsWindow, ModifyThenOkUnchangedGivesBackTheIdenticalRowAtTheSameIndex
         MakeEventLine("Dario", "01/02/ 3", "Compleanno")};
     for (int row = 0; row < rows.size(); ++row) {
         SCOPED_TRACE(rows[row].toStdString());
-        events().replaceAll(rows);
+        ReplaceLines(events(), rows);
         open();
         ASSERT_TRUE(modify(row, [this] { editor().okButton->click(); }));
-        EXPECT_EQ(events().lines(), rows);
+        EXPECT_EQ(LinesOf(events()), rows);
         EXPECT_EQ(eventi().selectedIndex(), -1);
         EXPECT_EQ(buttons(), Opened);
     }
@@ -481,14 +478,14 @@ TEST_F(EventsWindow, ModifyThenOkUnchangedGivesBackTheIdenticalRowAtTheSameIndex
 
 TEST_F(EventsWindow, AChangedEventTakesTheOldRowsPlaceAlsoInASortedList) {
     events().setSorted(true);
-    ASSERT_EQ(events().lines(), (QStringList{Anna, Bruno, Carla}));
+    ASSERT_EQ(LinesOf(events()), (QStringList{Anna, Bruno, Carla}));
     open();
     ASSERT_TRUE(modify(0, [this] {
         editor().inputName->setText("Zeno");
         editor().TipoEvento->setItemIndex(2);
         editor().okButton->click();
     }));
-    EXPECT_EQ(events().lines(),
+    EXPECT_EQ(LinesOf(events()),
               (QStringList{MakeEventLine("Zeno", "18/12/26", "Anniversario"), Bruno, Carla}));
     eventi().hide();
 }
@@ -499,7 +496,7 @@ TEST_F(EventsWindow, ModifyThenCancelLeavesTheListAndOnlyTheRowlessButtonsOn) {
         editor().inputName->setText("changed");
         editor().cancelButton->click();
     }));
-    EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno, Carla}));
+    EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno, Carla}));
     EXPECT_EQ(eventi().selectedIndex(), -1);
     EXPECT_EQ(buttons(), Opened);
     eventi().hide();
@@ -515,7 +512,7 @@ TEST_F(EventsWindow, AFailedOkKeepsTheModalEditorOpenUntilCorrected) {
         editor().dateInput->setText("28/02/26");
         editor().okButton->click();
     }));
-    EXPECT_EQ(events().lines(),
+    EXPECT_EQ(LinesOf(events()),
               (QStringList{MakeEventLine("Anna", "28/02/26", "Compleanno"), Bruno, Carla}));
     eventi().hide();
 }
@@ -533,7 +530,7 @@ TEST_F(EventsWindow, TheTypeColumnChoosesTheLastItemWhoseCaptionContainsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         const QString line = MakeEventLine("Elio", "01/01/26", c.type);
-        events().replaceAll({line});
+        ReplaceLines(events(), {line});
         editor().TipoEvento->setItemIndex(3); // what the editor's previous use left
         open();
         int shown = -1;
@@ -542,7 +539,7 @@ TEST_F(EventsWindow, TheTypeColumnChoosesTheLastItemWhoseCaptionContainsIt) {
             editor().okButton->click();
         }));
         EXPECT_EQ(shown, c.item);
-        EXPECT_EQ(TypeColumn(events().line(0)), PadOrCut(captions[c.item], 12));
+        EXPECT_EQ(TypeColumn(events().at(0)), PadOrCut(captions[c.item], 12));
     }
     eventi().hide();
 }
@@ -550,16 +547,14 @@ TEST_F(EventsWindow, TheTypeColumnChoosesTheLastItemWhoseCaptionContainsIt) {
 TEST_F(EventsWindow, ModificaWithNoRowChosenDoesNothing) {
     open();
     select(1);
-    events().replaceAll({Anna, Bruno}); // the setup dialog reloads the list: no row chosen
+    ReplaceLines(events(), {Anna, Bruno}); // the setup dialog reloads the list: no row chosen
     ASSERT_TRUE(eventi().Modifica->isEnabled());
-    state().EditIndex = 7;
     bool opened = false;
     ASSERT_TRUE(runModal([this] { eventi().Modifica->click(); }, [&] { opened = true; }));
     EXPECT_FALSE(opened);
     EXPECT_FALSE(editor().isVisible());
-    EXPECT_EQ(state().EditIndex, 7);
     EXPECT_EQ(buttons(), AllOn);
-    EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno}));
+    EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno}));
     eventi().hide();
 }
 
@@ -574,9 +569,12 @@ TEST_F(EventsWindow, ModificaWhileANewEventIsOpenInTheEditorDoesNothing) {
     EXPECT_TRUE(editor().isVisible());
     EXPECT_FALSE(editor().isModal());
     EXPECT_EQ(editor().inputName->text(), "Dora");
-    EXPECT_EQ(state().EditIndex, -1);
     EXPECT_EQ(buttons(), (ButtonStates{false, true, true, false, false}));
-    editor().hide();
+    // The new event still goes in as a new one.
+    editor().dateInput->setText("01/02/27");
+    editor().okButton->click();
+    EXPECT_EQ(LinesOf(events()),
+              (QStringList{Anna, Bruno, Carla, MakeEventLine("Dora", "01/02/27", "Compleanno")}));
     eventi().hide();
 }
 
@@ -588,7 +586,7 @@ const QString Dora = MakeEventLine("Dora", "01/02/03", "Ricordarsi");
 
 class ClosingEventsWindow : public EventsWindow {
 protected:
-    ClosingEventsWindow() { events().replaceAll({Anna, Bruno2, Carla}); }
+    ClosingEventsWindow() { ReplaceLines(events(), {Anna, Bruno2, Carla}); }
 
     QString stored(const QString& key) const {
         return profile.readString("Quelbin.Ini", "Informazioni", key, "<absent>", 1023);
@@ -596,10 +594,10 @@ protected:
     // The lines of the event file, read back into the list.
     QStringList fileLines() {
         EXPECT_TRUE(ValidateEventFile(eventFilePath()));
-        const QStringList kept = events().lines();
+        const QStringList kept = LinesOf(events());
         LoadEventList(state());
-        const QStringList read = events().lines();
-        events().replaceAll(kept);
+        const QStringList read = LinesOf(events());
+        ReplaceLines(events(), kept);
         return read;
     }
 };
@@ -663,7 +661,7 @@ TEST_F(ClosingEventsWindow, AFileThatCannotBeWrittenLeavesTheWindowOpenWithItsEv
     EXPECT_TRUE(eventi().isVisible());
     ASSERT_EQ(desktop.whats(), QStringList{"error"});
     EXPECT_EQ(desktop.calls[0].text, "File not found.");
-    EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno2, Carla}));
+    EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno2, Carla}));
     eventi().hide();
 }
 
@@ -671,7 +669,7 @@ TEST_F(ClosingEventsWindow, ADateColumnThatDoesNotParseIsReportedAndTheOldFileKe
     open();
     eventi().Esci->click();
     const QStringList saved = fileLines();
-    events().add(MakeEventLine("Ugo", "99/99/99", "Compleanno"));
+    events().add(MakeEvent("Ugo", "99/99/99", "Compleanno"));
     open();
     eventi().Esci->click();
     EXPECT_TRUE(eventi().isVisible());
@@ -692,11 +690,11 @@ TEST_F(ClosingEventsWindow, EndingTheProgramClosesTheWindowFirstSoNothingIsLost)
     for (const Way& way : ways) {
         SCOPED_TRACE(way.label);
         QFile::remove(eventFilePath());
-        events().replaceAll({Anna, Bruno2, Carla});
+        ReplaceLines(events(), {Anna, Bruno2, Carla});
         TQelTimer& main = *program.QelTimer();
         main.show();
         open();
-        events().add(Dora);
+        events().add(EventFromLine(Dora));
         way.end(main);
         EXPECT_FALSE(main.isVisible());
         EXPECT_FALSE(eventi().isVisible());
@@ -717,7 +715,7 @@ TEST_F(ClosingEventsWindow, WhenTheEventsCannotBeWrittenAndTheUserWillNotEndAnyw
     EXPECT_EQ(desktop.calls[1].text, "Gli eventi non sono stati salvati. Uscire comunque ?");
     EXPECT_TRUE(main.isVisible());
     EXPECT_TRUE(eventi().isVisible());
-    EXPECT_EQ(events().lines(), (QStringList{Anna, Bruno2, Carla}));
+    EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno2, Carla}));
     EXPECT_EQ(desktop.ends, 0);
 
     state().DataDir = dataDir.path() + "/";

@@ -14,6 +14,7 @@
 #include "gui/settings/DirectoryLists.h"
 #include "gui/settings/SpinEdit.h"
 #include "support/DiskFaults.h"
+#include "support/EventLines.h"
 #include "support/FileBytes.h"
 #include "support/ProgramFixture.h"
 #include "support/SavedEnvironmentVariable.h"
@@ -78,7 +79,7 @@ public:
     // another program would: the list and the shared state are left alone.
     void writeEventFile(const QStringList& lines, const QString& where = QString()) {
         EventList list;
-        list.replaceAll(lines);
+        ReplaceLines(list, lines);
         WriteBytes(EventFilePath((where.isEmpty() ? folder() : where) + "/"),
                    EventFileBytes(list, formats.current(), 2026));
     }
@@ -90,13 +91,13 @@ public:
         EXPECT_TRUE(ValidateEventFile(file)) << file.toStdString();
         QStringList lines;
         for (const Event& event : ReadEventFile(file, formats.current()).events)
-            lines << event.line;
+            lines << EventLine(event);
         return lines;
     }
 
     // Lines that stand in the event file as they are: nothing typed that a reload would drop.
     void listAsLoaded(const QStringList& lines) {
-        events().replaceAll(lines);
+        ReplaceLines(events(), lines);
         events().markWritten();
     }
 
@@ -319,14 +320,14 @@ TEST_F(SetupDialog, OkLoadsAValidEventFileChecksTheEventsAndWritesThemBack) {
         setup().OkButton->click();
 
         EXPECT_EQ(errorBoxes(), QStringList());
-        EXPECT_EQ(events().lines(), c.listAfter);
+        EXPECT_EQ(LinesOf(events()), c.listAfter);
         EXPECT_EQ(reminders(), c.remindersShown);
         EXPECT_EQ(eventFileLines(), c.listAfter);
     }
 }
 
 TEST_F(SetupDialog, OkChecksTheEventsWithTheNewLead) {
-    events().replaceAll({Anna, Bruno});
+    ReplaceLines(events(), {Anna, Bruno});
     state().DaysBefore = 4;
     openOnDataDirectory();
     setup().dayBeforeSpinEdit->setText("9");
@@ -399,7 +400,7 @@ protected:
         editor.dateInput->setText("20/06/27");
         editor.TipoEvento->setItemIndex(3);
         editor.okButton->click();
-        ASSERT_EQ(events().lines(), QStringList({Anna, Bruno, Typed}));
+        ASSERT_EQ(LinesOf(events()), QStringList({Anna, Bruno, Typed}));
         ASSERT_TRUE(program.Eventi()->isVisible());
     }
 
@@ -465,7 +466,7 @@ TEST_P(UnsavedRowsAtOk, AreSavedToTheirFolderBeforeAReloadCouldDropThem) {
     EXPECT_EQ(errorBoxes(), QStringList());
     EXPECT_FALSE(desktop.textsOf("dialog").contains(GoOnQuestion));
     EXPECT_FALSE(setup().isVisible());
-    EXPECT_EQ(events().lines(), c.listAfter);
+    EXPECT_EQ(LinesOf(events()), c.listAfter);
     EXPECT_EQ(eventFileLines(), c.oldFileAfter);
     if (c.oldBackupAfter) {
         EXPECT_EQ(eventFileLines(eventFile() + ".bak"), *c.oldBackupAfter);
@@ -545,7 +546,7 @@ TEST_F(UnsavedRows, AfterAnOkThatStoppedHalfWayTheRowsGoToTheFolderTheyCameFrom)
 
     EXPECT_EQ(errorBoxes().size(), 1);
     EXPECT_FALSE(setup().isVisible());
-    EXPECT_EQ(events().lines(), QStringList({Carla, Dario}));
+    EXPECT_EQ(LinesOf(events()), QStringList({Carla, Dario}));
     EXPECT_EQ(eventFileLines(), QStringList({Anna, Bruno, Typed}));
     EXPECT_EQ(eventFileLines(otherEventFile()), QStringList({Carla, Dario}));
     EXPECT_FALSE(QFile::exists(otherEventFile() + ".bak"));
@@ -606,7 +607,7 @@ TEST_P(UnsavedRowsThatCannotBeSaved, AreReportedAndTheUserChooses) {
         // Then OK goes on as always.
         EXPECT_EQ(stored("path"), otherFolder() + "/");
         EXPECT_EQ(state().DataDir, otherFolder() + "/");
-        EXPECT_EQ(events().lines(), QStringList({Carla, Dario}));
+        EXPECT_EQ(LinesOf(events()), QStringList({Carla, Dario}));
         EXPECT_FALSE(setup().isVisible());
         EXPECT_TRUE(clockRuns());
         return;
@@ -614,7 +615,7 @@ TEST_P(UnsavedRowsThatCannotBeSaved, AreReportedAndTheUserChooses) {
     // Nothing is done: no setting written, the dialog open, the row in the list.
     EXPECT_FALSE(QFile::exists(profile.resolve("Quelbin.Ini")));
     EXPECT_EQ(state().DataDir, folder() + "/");
-    EXPECT_EQ(events().lines(), QStringList({Anna, Bruno, Typed}));
+    EXPECT_EQ(LinesOf(events()), QStringList({Anna, Bruno, Typed}));
     EXPECT_TRUE(events().hasUnwrittenChanges());
     EXPECT_TRUE(setup().isVisible());
     EXPECT_FALSE(setup().CancelButton->isHidden());
@@ -675,7 +676,7 @@ TEST_F(UnsavedRows, AtStartUpKeepingTheRowsKeepsTheDialogOpen) {
     EXPECT_FALSE(setup().isVisible());
     EXPECT_EQ(desktop.textsOf("dialog").mid(0, 2), QStringList({GoOnQuestion, GoOnQuestion}));
     EXPECT_EQ(eventFileLines(rescueFolder() + "/" + RescueName), QStringList({Anna, Bruno, Typed}));
-    EXPECT_EQ(events().lines(), QStringList({Carla, Dario}));
+    EXPECT_EQ(LinesOf(events()), QStringList({Carla, Dario}));
 }
 
 // ---- A failing step ---------------------------------------------------------------------
@@ -699,7 +700,7 @@ class SetupDialogFailure : public SetupDialog, public ::testing::WithParamInterf
 TEST_P(SetupDialogFailure, LeavesTheEarlierStepsDoneTheLaterOnesUndoneAndTheDialogOpen) {
     const FailureCase& c = GetParam();
     state().DaysBefore = 6;
-    events().replaceAll({Anna});
+    ReplaceLines(events(), {Anna});
     openOnDataDirectory();
     setup().dayBeforeSpinEdit->setText("8");
     setup().CheckBox1->setChecked(true);
@@ -745,7 +746,7 @@ INSTANTIATE_TEST_SUITE_P(
                     7, "'4,5' is not a valid integer value.", true, false},
         FailureCase{"reminder_check",
                     [](SetupDialog& dialog) {
-                        dialog.events().add(MakeEventLine("Zeta", "99/99/99", "Compleanno"));
+                        dialog.events().add(MakeEvent("Zeta", "99/99/99", "Compleanno"));
                     },
                     8, "'99/99/99' is not a valid date.", true, true},
         FailureCase{
@@ -854,17 +855,17 @@ TEST_F(SetupDialog, AStoredDirectoryThatIsGoneOrEmptyLeavesTheListWhereItIs) {
 // ---- Sorting ----------------------------------------------------------------------------
 
 TEST_F(SetupDialog, TheSortedBoxSortsTheEventListAtOnceAndCancelKeepsIt) {
-    events().replaceAll({"Carla", "Anna", "Bruno"});
+    ReplaceLines(events(), {"Carla", "Anna", "Bruno"});
     openOnDataDirectory();
 
     setup().cbSorted->setChecked(true);
     EXPECT_TRUE(events().isSorted());
-    EXPECT_EQ(events().lines(), QStringList({"Anna", "Bruno", "Carla"}));
+    EXPECT_EQ(NamesOf(events()), QStringList({"Anna", "Bruno", "Carla"}));
 
-    // Setting the state it already has runs nothing: a line put out of order stays there.
-    events().insert(0, "Zeno");
+    // Setting the state it already has runs nothing: an event put out of order stays there.
+    events().replace(0, MakeEvent("Zeno", "", ""));
     setup().cbSorted->setChecked(true);
-    EXPECT_EQ(events().lines(), QStringList({"Zeno", "Anna", "Bruno", "Carla"}));
+    EXPECT_EQ(NamesOf(events()), QStringList({"Zeno", "Bruno", "Carla"}));
 
     setup().CancelButton->click();
     EXPECT_TRUE(setup().cbSorted->isChecked());
@@ -873,8 +874,8 @@ TEST_F(SetupDialog, TheSortedBoxSortsTheEventListAtOnceAndCancelKeepsIt) {
 
     setup().cbSorted->click();
     EXPECT_FALSE(events().isSorted());
-    events().add("Aldo");
-    EXPECT_EQ(events().lines(), QStringList({"Zeno", "Anna", "Bruno", "Carla", "Aldo"}));
+    events().add(MakeEvent("Aldo", "", ""));
+    EXPECT_EQ(NamesOf(events()), QStringList({"Zeno", "Bruno", "Carla", "Aldo"}));
 }
 
 // ---- The modal showing at start-up ------------------------------------------------------

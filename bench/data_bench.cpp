@@ -53,7 +53,7 @@ public:
     }
 
     AppState& state() { return appState; }
-    EventList& events() { return appState.Events; }
+    EventList& events() { return appState.events.list(); }
     QString dataPath(const QString& name) const { return dataDir.filePath(name); }
 
     fakes::Desktop desktop;
@@ -104,26 +104,26 @@ void CheckCount(benchmark::State& state, int expected) {
         state.SkipWithError("the events list does not hold the expected number of lines");
 }
 
-void BM_LoadEventList(benchmark::State& state) {
+void BM_benchmark::State& state.events.load(EventFilePath(benchmark::State& state.DataDir)) {
     const int count = static_cast<int>(state.range(0));
     FillEvents(count);
-    SaveEventList(Bench->state());
+    Bench->state().events.save(EventFilePath(Bench->state().DataDir));
     // Into an empty list, as at start-up.
     for (auto _ : state) {
         state.PauseTiming();
         Bench->events().clear();
         state.ResumeTiming();
-        LoadEventList(Bench->state());
+        Bench->state().events.load(EventFilePath(Bench->state().DataDir));
     }
     CheckCount(state, count);
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void BM_SaveEventList(benchmark::State& state) {
+void BM_benchmark::State& state.events.save(EventFilePath(benchmark::State& state.DataDir)) {
     const int count = static_cast<int>(state.range(0));
     FillEvents(count);
     for (auto _ : state)
-        SaveEventList(Bench->state());
+        Bench->state().events.save(EventFilePath(Bench->state().DataDir));
     const qint64 expectedSize = static_cast<qint64>(count + 1) * EventRecordSize;
     if (QFile(Bench->dataPath(QLatin1String(EventFileName))).size() != expectedSize)
         state.SkipWithError("the event file has not the expected size");

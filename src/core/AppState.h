@@ -1,13 +1,10 @@
 #pragma once
 
-#include "core/EventList.h"
+#include "core/EventStore.h"
 #include "core/Options.h"
-#include "platform/AtomicFile.h"
 
 #include <QString>
 #include <QtGlobal>
-
-#include <optional>
 
 namespace platform {
 class Clock;
@@ -29,17 +26,12 @@ struct Services {
     platform::ErrorHandler& errors;
 };
 
-// An event file as it stood when the events list last agreed with it.
-struct ListedFile {
-    QString path;
-    platform::FileIdentity identity;
-};
-
 // What the windows share: the services, the options in force and the events. No window is
 // reachable from here; the program connects its windows to each other. Everything runs on the
 // GUI thread, so nothing here is locked.
 struct AppState {
-    explicit AppState(const Services& given) : services(given), options(given.profile) {}
+    explicit AppState(const Services& given)
+        : services(given), options(given.profile), events(given.formats, given.clock) {}
 
     Services services;
     // The options of the settings file, read from it at each use.
@@ -53,10 +45,6 @@ struct AppState {
     bool ShowMessages = false;
     // Whether the alarm text typed last converted as a time.
     bool TimeValid = false;
-    // The event file whose events the list holds, as the file stood when it was last loaded
-    // whole or saved; nothing while the list holds no file's events (nothing loaded yet, or
-    // the last load failed). A save over a file in any other state keeps it as a backup.
-    std::optional<ListedFile> ListedEventFile;
-    // The events, which the events window shows and the editor changes.
-    EventList Events;
+    // The events, which the events window shows and changes, and their event file's rules.
+    EventStore events;
 };

@@ -1,11 +1,8 @@
 #include "core/EventFile.h"
 
-#include "core/AppState.h"
 #include "core/DataFiles.h"
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
-#include "platform/AtomicFile.h"
-#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/PosixFile.h"
 #include "platform/RegionalSettings.h"
@@ -100,17 +97,6 @@ QByteArray EventFileBytes(const EventList& events, const platform::FormatSetting
     return content;
 }
 
-namespace {
-
-// Whether the list holds the events of the file at path as it stands now: it was loaded
-// whole from that file or saved to it, and nothing has written the file since.
-bool ListHoldsFile(const AppState& state, const QString& path) {
-    const std::optional<ListedFile>& listed = state.ListedEventFile;
-    return listed && listed->path == path && platform::IdentityOf(path) == listed->identity;
-}
-
-} // namespace
-
 QString EventFileFaultText() {
     return QStringLiteral("File eventi mancante o errato.");
 }
@@ -155,54 +141,4 @@ EventFileRead ReadEventFile(const QString& path, const platform::FormatSettings&
         read.failure = std::current_exception();
     }
     return read;
-}
-
-void LoadEventList(AppState& state) {
-    EventList& events = state.Events;
-    // Emptied before the file is opened: nothing of the list's old events is left, however the
-    // read ends. Until the whole file is read, the list does not hold its events.
-    events.clear();
-    state.ListedEventFile.reset();
-    const QString path = EventFilePath(state.DataDir);
-    EventFileRead read = ReadEventFile(path, state.services.formats.current());
-    // The events read before a failure are kept: a save after a failed load then keeps them
-    // too. Every event then in the list came from the file: nothing the user typed is left that
-    // the file lacks.
-    events.replaceAll(std::move(read.events));
-    events.markWritten();
-    if (read.failure)
-        std::rethrow_exception(read.failure);
-    if (read.identity)
-        state.ListedEventFile = ListedFile{path, *read.identity};
-}
-
-void SaveEventList(AppState& state) {
-    SaveEventListTo(state, EventFilePath(state.DataDir));
-}
-
-void SaveEventListTo(AppState& state, const QString& path) {
-    // Every record is built before the file is touched, so a date column that does not parse
-    // leaves the old file as it was.
-    const QByteArray content = EventListAsFile(state);
-    platform::WithInOutErrors(FileAccess::Write, [&] {
-        // Refused before anything is written beside it.
-        platform::CheckMayRewrite(platform::WriteTarget(path));
-        // Events that only the file holds are kept beside it instead of being lost to the
-        // save: the list was never loaded, its load failed, or the file was written since.
-        if (!ListHoldsFile(state, path))
-            platform::KeepCopy(path, path + QStringLiteral(".bak"));
-        platform::ReplaceFileAtomically(path, content);
-    });
-    state.Events.markWritten();
-    // The file and the list agree again, so the next save keeps no second backup.
-    const std::optional<platform::FileIdentity> identity = platform::IdentityOf(path);
-    if (identity)
-        state.ListedEventFile = ListedFile{path, *identity};
-    else
-        state.ListedEventFile.reset();
-}
-
-QByteArray EventListAsFile(AppState& state) {
-    return EventFileBytes(state.Events, state.services.formats.current(),
-                          state.services.clock.today().year());
 }

@@ -1,8 +1,5 @@
 #include "core/RescueFile.h"
 
-#include "core/AppState.h"
-#include "core/EventFile.h"
-#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/PosixFile.h"
 
@@ -84,12 +81,10 @@ QString RescueFileName(const QDateTime& moment) {
            QStringLiteral(".Ric");
 }
 
-QString WriteRescueFile(AppState& state, const QString& folder) {
-    // Built first: a row that cannot be written makes no file at all.
-    const QByteArray content = EventListAsFile(state);
+QString WriteRescueFile(const QByteArray& content, const QString& folder, const QDateTime& moment) {
     return platform::WithInOutErrors(platform::FileAccess::Write, [&] {
         MakeFolder(folder);
-        const QString name = RescueFileName(state.services.clock.now());
+        const QString name = RescueFileName(moment);
         for (int number = 1; number <= 1 + FurtherNames; ++number) {
             const QString path = QDir(folder).filePath(NameWithNumber(name, number));
             const QByteArray nativePath = QFile::encodeName(path);

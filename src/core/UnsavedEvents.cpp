@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/DataFiles.h"
 #include "core/EventFile.h"
+#include "core/ProgramSettings.h"
 #include "core/RescueFile.h"
 #include "platform/DesktopServices.h"
 #include "platform/ErrorHandler.h"
@@ -17,10 +18,26 @@ using platform::DialogKind;
 // from the data directory's only after a setup whose OK stopped half-way, having stored the new
 // directory but not yet loaded its events.
 QString FileOfTheListedEvents(const AppState& state) {
-    return state.ListedEventFile ? state.ListedEventFile->path : EventFilePath(state.DataDir);
+    const std::optional<ListedFile>& listed = state.events.listedFile();
+    return listed ? listed->path : EventFilePath(state.DataDir);
 }
 
 } // namespace
+
+ProgramKeysAndEventsWrites WriteProgramKeysAndEvents(AppState& state) {
+    ProgramKeysAndEventsWrites writes;
+    try {
+        WriteProgramInfo(state.services.profile);
+    } catch (...) {
+        writes.settingsFailure = std::current_exception();
+    }
+    try {
+        state.events.save(EventFilePath(state.DataDir));
+    } catch (...) {
+        writes.eventsFailure = std::current_exception();
+    }
+    return writes;
+}
 
 QString EventsRescuedText(const QString& rescueFile) {
     return QStringLiteral("Gli eventi sono stati salvati in ") + rescueFile;
@@ -40,7 +57,7 @@ bool UserGoesOnWithoutStoredEvents(AppState& state, const QString& question) {
 std::optional<QString> RescueEvents(AppState& state) {
     const QString folder = RescueFolder();
     try {
-        return WriteRescueFile(state, folder);
+        return state.events.rescue(folder);
     } catch (...) {
         state.services.errors.handle(std::make_exception_ptr(
             platform::Error(EventsNotRescuedText(folder, std::current_exception()))));
@@ -54,10 +71,10 @@ void TellEventsRescued(AppState& state, const QString& rescueFile) {
 }
 
 bool StoreEventsBeforeReplacingList(AppState& state) {
-    if (!state.Events.hasUnwrittenChanges())
+    if (!state.events.hasUnwrittenChanges())
         return true;
     try {
-        SaveEventListTo(state, FileOfTheListedEvents(state));
+        state.events.save(FileOfTheListedEvents(state));
         return true;
     } catch (...) {
         state.services.errors.handle(std::current_exception());

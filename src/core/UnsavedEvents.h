@@ -18,6 +18,16 @@ QString EventsRescuedText(const QString& rescueFile);
 // Why the rows could not go to the rescue folder either.
 QString EventsNotRescuedText(const QString& rescueFolder, std::exception_ptr failure);
 
+// What the writes of a close could not store.
+struct ProgramKeysAndEventsWrites {
+    std::exception_ptr settingsFailure;
+    std::exception_ptr eventsFailure;
+};
+// The writes of every close of the events window and of a session's end: the settings'
+// program keys and the event file of the data directory, each tried whatever became of the
+// other. Nothing reads the program keys: they must never keep the events from the disk.
+ProgramKeysAndEventsWrites WriteProgramKeysAndEvents(AppState& state);
+
 // Asked after a failed save of the rows: question, in a warning box with Yes and No, No the
 // default (as closing the box answers). Gives whether the user answered Yes.
 bool UserGoesOnWithoutStoredEvents(AppState& state, const QString& question);

@@ -1,17 +1,15 @@
 #include "core/VCardImport.h"
 
-#include "core/AppState.h"
 #include "core/DataFiles.h"
 #include "core/EventFile.h"
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
+#include "core/EventStore.h"
+#include "core/Options.h"
 #include "platform/Clock.h"
-#include "platform/DesktopServices.h"
-#include "platform/ErrorHandler.h"
 #include "platform/Errors.h"
 #include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"
-#include "platform/WavePlayer.h"
 #include "platform/Windows1252.h"
 
 #include <QDir>
@@ -51,43 +49,6 @@ bool Listed(const EventList& events, const QString& name, const QDate& date, con
     return false;
 }
 
-// What the import runs with in place of the desktop: no window is made and nothing sounds.
-class TerminalDesktop final : public platform::DesktopServices {
-public:
-    explicit TerminalDesktop(QTextStream& err) : err_(err) {}
-    platform::DialogButton messageDialog(platform::DialogKind, const QString& text,
-                                         const QList<platform::DialogButton>&,
-                                         platform::DialogButton defaultButton) override {
-        reportOnStandardError(text);
-        return defaultButton;
-    }
-    void showMessage(const QString& text) override { reportOnStandardError(text); }
-    void showErrorBox(const QString& text) override { reportOnStandardError(text); }
-    void beep() override {}
-    void pause(int) override {}
-    void setBusyCursor(bool) override {}
-    QString applicationTitle() const override { return QStringLiteral("Quelbin"); }
-    void setApplicationTitle(const QString&) override {}
-    void minimizeApplication() override {}
-    void restoreApplication() override {}
-    void endApplication() override {}
-    void reportOnStandardError(const QString& text) override {
-        err_ << "quelbin: " << text << '\n';
-    }
-
-private:
-    QTextStream& err_;
-};
-
-class SilentPlayer final : public platform::WavePlayer {
-public:
-    void open(const QString&) override {}
-    bool play() override { return false; }
-    void close() noexcept override {}
-    bool isOpen() const override { return false; }
-    QString lastErrorText() const override { return {}; }
-};
-
 class GivenFolder final : public platform::SettingsFolder {
 public:
     explicit GivenFolder(QString path) : path_(std::move(path)) {}
@@ -97,24 +58,23 @@ private:
     QString path_;
 };
 
-// The state a window would have, made for one import.
-struct TerminalState {
-    TerminalState(const QString& settingsFolder, QTextStream& err)
-        : desktop(err), formats(regional), folder(settingsFolder), profile(folder), errors(desktop),
-          state(Services{desktop, clock, formats, player, profile, errors}) {
+// What one import works with: the settings file of the folder given, the system's clock and
+// regional settings under the program's separators, and the events.
+struct ImportState {
+    explicit ImportState(const QString& settingsFolder)
+        : formats(regional), folder(settingsFolder), profile(folder), options(profile),
+          events(formats, clock) {
         // The separators the main window sets, in which the event lines are made.
         platform::UseProgramSeparators(formats.current());
     }
 
-    TerminalDesktop desktop;
     platform::SystemClock clock;
     platform::SystemRegionalSettings regional;
     platform::Formats formats;
-    SilentPlayer player;
     GivenFolder folder;
     platform::ProfileService profile;
-    platform::ErrorHandler errors;
-    AppState state;
+    Options options;
+    EventStore events;
 };
 
 // Reads every file before anything is written, so that one unreadable file leaves the event
@@ -201,27 +161,26 @@ int ImportVCardFiles(const QStringList& files, const QString& settingsFolder, QT
             << '\n';
         return 1;
     }
-    TerminalState terminal(settingsFolder, err);
-    AppState& state = terminal.state;
+    ImportState import(settingsFolder);
     try {
-        state.DataDir = state.options.dataDirectory();
-        if (!ValidateEventFile(EventFilePath(state.DataDir))) {
+        const QString eventFile = EventFilePath(import.options.dataDirectory());
+        if (!ValidateEventFile(eventFile)) {
             err << EventFileFaultText() << '\n';
             return 1;
         }
         std::vector<vcard::Contact> contacts;
-        if (!ReadAll(files, terminal.clock.today().year(), contacts, err))
+        if (!ReadAll(files, import.clock.today().year(), contacts, err))
             return 1;
         try {
-            LoadEventList(state);
+            import.events.load(eventFile);
         } catch (const platform::Error&) {
             err << EventFileFaultText() << '\n';
             return 1;
         }
         const VCardImportCount count =
-            AddContacts(state.Events, contacts, terminal.formats.current());
+            AddContacts(import.events.list(), contacts, import.formats.current());
         if (count.added > 0)
-            SaveEventList(state);
+            import.events.save(eventFile);
         out << ImportSummary(count) << '\n';
         return 0;
     } catch (const platform::Error& error) {

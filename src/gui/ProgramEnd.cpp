@@ -20,13 +20,29 @@ ProgramEnd::ProgramEnd(AppState& state, TEventi& events) : state_(state), events
 // rows in a rescue file.
 bool ProgramEnd::mayEndAfterStoringEvents() {
     const int sessionEndsBefore = sessionEnds_;
-    if (events_.StoreBeforeEnd() || sessionEnds_ != sessionEndsBefore)
+    if (storeEvents() || sessionEnds_ != sessionEndsBefore)
         return true;
     const bool endAllTheSame = UserGoesOnWithoutStoredEvents(
         state_, QStringLiteral("Gli eventi non sono stati salvati. Uscire comunque ?"));
     if (sessionEnds_ != sessionEndsBefore)
         return true;
     return endAllTheSame && rescueEventsAndTell();
+}
+
+// The events window writes the list as it closes; rows can also change while it is hidden (the
+// editor for a new event stays open after the window closes, and its OK adds the row then).
+// Failures are shown as at every close.
+bool ProgramEnd::storeEvents() {
+    if (events_.isVisible())
+        return events_.close();
+    if (!state_.events.hasUnwrittenChanges())
+        return true;
+    bool written = false;
+    state_.services.errors.run([this, &written] {
+        events_.FormClose();
+        written = true;
+    });
+    return written;
 }
 
 bool ProgramEnd::rescueEventsAndTell() {
@@ -59,11 +75,11 @@ void ProgramEnd::endForSession() {
 }
 
 void ProgramEnd::storeEventsForSessionEnd() {
-    TEventi& events = events_;
-    if (!events.HoldsEventsToStore())
+    // The window's close would write them, or the list holds changes not yet in the file.
+    if (!events_.isVisible() && !state_.events.hasUnwrittenChanges())
         return;
     platform::DesktopServices& desktop = state_.services.desktop;
-    const TEventi::CloseWrites writes = events.WriteOnClose();
+    const ProgramKeysAndEventsWrites writes = WriteProgramKeysAndEvents(state_);
     if (writes.settingsFailure)
         desktop.reportOnStandardError(platform::MessageOf(writes.settingsFailure) +
                                       QLatin1Char('.'));
@@ -79,12 +95,12 @@ void ProgramEnd::rescueEventsForSessionEnd() {
     platform::DesktopServices& desktop = state_.services.desktop;
     const QString folder = RescueFolder();
     try {
-        desktop.reportOnStandardError(EventsRescuedText(WriteRescueFile(state_, folder)));
+        desktop.reportOnStandardError(EventsRescuedText(state_.events.rescue(folder)));
     } catch (...) {
         desktop.reportOnStandardError(EventsNotRescuedText(folder, std::current_exception()) +
                                       QLatin1Char('.'));
         // The last place left for them, where the session's log keeps them.
-        for (const Event& event : state_.Events.events())
+        for (const Event& event : state_.events.list().events())
             desktop.reportOnStandardError(QStringLiteral("Evento non salvato: ") +
                                           EventLine(event));
     }

@@ -21,6 +21,9 @@ public:
     void endForSession();
 
 private:
+    // Closes the events window when it is open, else writes the list when it holds changes
+    // not yet in the file. Gives whether the events are stored.
+    bool storeEvents();
     bool rescueEventsAndTell();
     void storeEventsForSessionEnd();
     void rescueEventsForSessionEnd();

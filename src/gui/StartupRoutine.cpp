@@ -41,7 +41,7 @@ void StartupRoutine::run() {
     // dialog, the Murphy window) is modal, so the events window, which only the menu opens,
     // cannot have been used; the list is empty, or holds what the setup dialog just loaded or
     // wrote.
-    LoadEventList(state_);
+    state_.events.load(EventFilePath(state_.DataDir));
     try {
         checkEventsAtStart();
     } catch (const platform::ConvertError&) {

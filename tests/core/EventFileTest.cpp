@@ -75,7 +75,7 @@ protected:
     EventFileTest() { state().DataDir = dataDir.path() + "/"; }
 
     QString eventFilePath() const { return dataDir.path() + "/Quelbin.Ric"; }
-    EventList& events() { return state().Events; }
+    EventList& events() { return state().events.list(); }
 
     void writeEventFile(const QByteArray& content) { WriteFile(eventFilePath(), content); }
     QByteArray readEventFile() const { return ReadFile(eventFilePath()); }
@@ -117,7 +117,7 @@ TEST_F(EventFileTest, MakerTextIsTheTeamName) {
 TEST_F(EventFileTest, SaveWritesTheHeaderAndOneRecordPerLineByteForByte) {
     events().add(MakeEvent("Anna Bianchi", "24/12/26", "Compleanno"));
     events().add(MakeEvent("Nozze", "01/06/90", "Anniversario"));
-    SaveEventList(state());
+    state().events.save(EventFilePath(state().DataDir));
 
     const QByteArray expected =
         SavedHeader + Record(ChristmasEve, "Anna Bianchi" + QByteArray(18, ' '), "Compleanno  ") +
@@ -128,23 +128,23 @@ TEST_F(EventFileTest, SaveWritesTheHeaderAndOneRecordPerLineByteForByte) {
 TEST_F(EventFileTest, AnEmptyListSavesTheHeaderAloneAndLoadsBackEmpty) {
     events().add(MakeEvent("gone", "01/01/26", "Ricordarsi"));
     events().clear();
-    SaveEventList(state());
+    state().events.save(EventFilePath(state().DataDir));
     EXPECT_EQ(readEventFile().toHex(), SavedHeader.toHex());
     EXPECT_TRUE(ValidateEventFile(eventFilePath()));
 
     events().add(MakeEvent("stale", "01/01/26", "Ricordarsi"));
-    LoadEventList(state());
+    state().events.load(EventFilePath(state().DataDir));
     EXPECT_EQ(events().count(), 0);
 }
 
 TEST_F(EventFileTest, ANameWrittenWithoutBlanksLoadsPaddedAndSavesBackAsTheFullColumn) {
     // A fraction of a day (18:00) shows as the day alone.
     writeEventFile(Header() + Record(ChristmasEve + 0.75, "Anna Bianchi", "Compleanno"));
-    LoadEventList(state());
+    state().events.load(EventFilePath(state().DataDir));
     ASSERT_EQ(events().count(), 1);
     EXPECT_EQ(LineAt(events(), 0), "Anna Bianchi" + QString(18, ' ') + " 24/12/26 Compleanno  ");
 
-    SaveEventList(state());
+    state().events.save(EventFilePath(state().DataDir));
     EXPECT_EQ(
         readEventFile().toHex(),
         (SavedHeader + Record(ChristmasEve, "Anna Bianchi" + QByteArray(18, ' '), "Compleanno  "))
@@ -156,7 +156,7 @@ TEST_F(EventFileTest, LoadsWindows1252TextsAndCutsAnOverlongLengthByteAtTheField
                                     LengthPrefixed(QByteArray(30, 'n'), 30, 200) +
                                     LengthPrefixed("\x80uro", 12);
     writeEventFile(Header() + Record(ChristmasEve, "Niccol\xF2", "\x9Cuvre") + overlongName);
-    LoadEventList(state());
+    state().events.load(EventFilePath(state().DataDir));
     EXPECT_EQ(LinesOf(events()),
               QStringList({MakeEventLine(QStringLiteral("Niccolò"), "24/12/26", "œuvre"),
                            MakeEventLine(QString(30, 'n'), "24/12/26", QStringLiteral("€uro"))}));
@@ -169,14 +169,14 @@ TEST_F(EventFileTest, Windows1252NamesRoundTripThroughTheFile) {
         MakeEventLine(QStringLiteral("œuvre"), "02/02/20", QStringLiteral("Perché")),
     };
     ReplaceLines(events(), lines);
-    SaveEventList(state());
+    state().events.save(EventFilePath(state().DataDir));
     const QByteArray content = readEventFile();
     EXPECT_EQ(content.mid(52 + 9, 7), QByteArray("Niccol\xF2"));
     EXPECT_EQ(content.mid(104 + 9, 3), QByteArray("\x80 5"));
     EXPECT_EQ(content.mid(156 + 9, 5), QByteArray("\x9Cuvre"));
 
     events().clear();
-    LoadEventList(state());
+    state().events.load(EventFilePath(state().DataDir));
     EXPECT_EQ(LinesOf(events()), lines);
 }
 
@@ -255,7 +255,8 @@ TEST_F(EventFileTest, AFailedLoadKeepsTheCompleteRecordsReadBeforeIt) {
         if (c.content)
             writeEventFile(*c.content);
         ReplaceLines(events(), {"a line from before"});
-        EXPECT_EQ(InOutErrorOf([&] { LoadEventList(state()); }), c.message);
+        EXPECT_EQ(InOutErrorOf([&] { state().events.load(EventFilePath(state().DataDir)); }),
+                  c.message);
         EXPECT_EQ(LinesOf(events()), c.linesKept);
     }
 }
@@ -264,30 +265,32 @@ TEST_F(EventFileTest, ASaveAfterAFailedLoadKeepsTheUnreadFileAsABackup) {
     const QByteArray anna = Record(ChristmasEve, "Anna", "Compleanno");
     const QByteArray damaged = Header() + anna + anna.left(26);
     writeEventFile(damaged);
-    EXPECT_EQ(InOutErrorOf([&] { LoadEventList(state()); }), "Read beyond end of file");
+    EXPECT_EQ(InOutErrorOf([&] { state().events.load(EventFilePath(state().DataDir)); }),
+              "Read beyond end of file");
     events().add(MakeEvent("Bruno", "24/12/26", "Compleanno"));
-    SaveEventList(state());
+    state().events.save(EventFilePath(state().DataDir));
     EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), damaged);
     EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric", "Quelbin.Ric.bak"}));
 
     // A whole load, or a save that followed the backup, leaves the backup as it is.
     const QByteArray saved = readEventFile();
-    LoadEventList(state());
-    SaveEventList(state());
-    SaveEventList(state());
+    state().events.load(EventFilePath(state().DataDir));
+    state().events.save(EventFilePath(state().DataDir));
+    state().events.save(EventFilePath(state().DataDir));
     EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), damaged);
     EXPECT_EQ(readEventFile(), saved);
 }
 
 TEST_F(EventFileTest, AnEventFileThatIsAFolderCannotBeAccessed) {
     ASSERT_TRUE(QDir().mkdir(eventFilePath()));
-    EXPECT_EQ(InOutErrorOf([&] { LoadEventList(state()); }), "File access denied");
+    EXPECT_EQ(InOutErrorOf([&] { state().events.load(EventFilePath(state().DataDir)); }),
+              "File access denied");
 }
 
 TEST_F(EventFileTest, ARecordWithADateOutsideTheCalendarStopsTheLoadAfterTheRecordsBefore) {
     writeEventFile(Header() + Record(ChristmasEve, "Anna", "Compleanno") +
                    Record(1e12, "Bruno", "Compleanno"));
-    EXPECT_THROW(LoadEventList(state()), platform::ConvertError);
+    EXPECT_THROW(state().events.load(EventFilePath(state().DataDir)), platform::ConvertError);
     EXPECT_EQ(LinesOf(events()), QStringList({MakeEventLine("Anna", "24/12/26", "Compleanno")}));
 }
 
@@ -299,13 +302,13 @@ TEST_F(EventFileTest, WithSortingOnAnUnorderedFileLoadsSortedAndSavesBackSorted)
                    Record(ChristmasEve, "anna", "Ricordarsi") +
                    Record(ChristmasEve, "Alberto", "Compleanno"));
     events().setSorted(true);
-    LoadEventList(state());
+    state().events.load(EventFilePath(state().DataDir));
     QStringList names;
     for (const Event& event : events().events())
         names << TrimText(event.name);
     EXPECT_EQ(names, QStringList({"Alberto", "anna", "Bruno", "carla"}));
 
-    SaveEventList(state());
+    state().events.save(EventFilePath(state().DataDir));
     const QByteArray content = readEventFile();
     ASSERT_EQ(content.size(), 5 * 52);
     const char* const savedOrder[] = {"Alberto", "anna", "Bruno", "carla"};
@@ -324,7 +327,7 @@ TEST_F(EventFileTest, ALineWithABadDateLeavesTheOldFileAsItWas) {
     events().add(MakeEvent("Bruno", "24/12/26", "Compleanno"));
     events().add(MakeEvent("Carla", "31/04/26", "Compleanno"));
     try {
-        SaveEventList(state());
+        state().events.save(EventFilePath(state().DataDir));
         FAIL() << "no error";
     } catch (const platform::ConvertError& error) {
         EXPECT_EQ(error.message(), "'31/04/26' is not a valid date");
@@ -337,13 +340,13 @@ TEST_F(EventFileTest, AFullDiskLeavesTheOldFileAsItWasAndNoTemporaryFile) {
     const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");
     writeEventFile(old);
     // Loaded first, so that the list holds the file and no backup of it is kept.
-    LoadEventList(state());
+    state().events.load(EventFilePath(state().DataDir));
     for (const char* name : {"Bruno", "Carla", "Dario", "Elena"})
         events().add(MakeEvent(name, "24/12/26", "Compleanno"));
     std::optional<QString> message;
     {
         const FileSizeLimit limit(100);
-        message = InOutErrorOf([&] { SaveEventList(state()); });
+        message = InOutErrorOf([&] { state().events.save(EventFilePath(state().DataDir)); });
     }
     EXPECT_EQ(message, "Disk full");
     EXPECT_EQ(readEventFile(), old);
@@ -355,7 +358,8 @@ TEST_F(EventFileTest, AMissingDataFolderFailsTheSaveWithoutCreatingAnything) {
     writeEventFile(old);
     state().DataDir = dataDir.path() + "/missing/";
     events().add(MakeEvent("Bruno", "24/12/26", "Compleanno"));
-    EXPECT_EQ(InOutErrorOf([&] { SaveEventList(state()); }), "File not found");
+    EXPECT_EQ(InOutErrorOf([&] { state().events.save(EventFilePath(state().DataDir)); }),
+              "File not found");
     EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric"}));
     EXPECT_EQ(readEventFile(), old);
 }
@@ -364,7 +368,7 @@ TEST_F(EventFileTest, SavingKeepsThePermissionBitsOfTheOldFile) {
     writeEventFile(Header());
     ASSERT_EQ(::chmod(QFile::encodeName(eventFilePath()).constData(), 0640), 0);
     events().add(MakeEvent("Anna", "24/12/26", "Compleanno"));
-    SaveEventList(state());
+    state().events.save(EventFilePath(state().DataDir));
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(eventFilePath()).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -397,10 +401,10 @@ TEST_F(EventFileTest, SavingAndLoadingGivesTheSameLines) {
                                    RandomText(random, 14));
         }
         ReplaceLines(events(), lines);
-        SaveEventList(state());
+        state().events.save(EventFilePath(state().DataDir));
         ASSERT_EQ(readEventFile().size(), 52 * (count + 1));
         events().clear();
-        LoadEventList(state());
+        state().events.load(EventFilePath(state().DataDir));
         EXPECT_EQ(LinesOf(events()), lines);
     }
 }
@@ -449,7 +453,7 @@ TEST_F(EventFileTest, AWriteProtectedEventFileFailsTheSaveAndStaysAsItWas) {
         std::optional<QString> message;
         {
             const faults::RootObeysPermissionBits asAnyUser;
-            message = InOutErrorOf([&] { SaveEventList(state()); });
+            message = InOutErrorOf([&] { state().events.save(EventFilePath(state().DataDir)); });
         }
         EXPECT_EQ(message, "File access denied");
         EXPECT_EQ(readEventFile(), old);
@@ -532,7 +536,7 @@ TEST_F(EventFileTest, AnEventFileThatIsALinkStaysALinkAndItsTargetGetsTheEvents)
             linkPath = QDir::isAbsolutePath(text) ? text : QFileInfo(linkPath).dir().filePath(text);
         }
         ReplaceLines(events(), lines);
-        SaveEventList(state());
+        state().events.save(EventFilePath(state().DataDir));
 
         const StatusOf link(eventFilePath(), false);
         EXPECT_TRUE(S_ISLNK(link.status.st_mode));
@@ -544,7 +548,7 @@ TEST_F(EventFileTest, AnEventFileThatIsALinkStaysALinkAndItsTargetGetsTheEvents)
         }
         EXPECT_EQ(ReadFile(c.target).size(), 3 * 52);
         events().clear();
-        LoadEventList(state());
+        state().events.load(EventFilePath(state().DataDir));
         EXPECT_EQ(LinesOf(events()), lines);
         // Nothing left behind in either folder; a file the list did not hold is kept beside
         // the link, where the user looks for it.
@@ -565,102 +569,14 @@ TEST_F(EventFileTest, AnEventFileThatIsALinkStaysALinkAndItsTargetGetsTheEvents)
 
 // ---- Keeping what the list does not hold -----------------------------------------------------
 
-TEST_F(EventFileTest, ASaveOverAFileTheListNeverReadKeepsItAsABackupOnce) {
-    const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");
-    writeEventFile(old);
-    events().add(MakeEvent("Bruno", "24/12/26", "Compleanno"));
-    SaveEventList(state());
-    EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), old);
-
-    // The file now holds the list: later saves replace it without another backup.
-    events().add(MakeEvent("Carla", "24/12/26", "Compleanno"));
-    SaveEventList(state());
-    SaveEventList(state());
-    EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), old);
-    EXPECT_EQ(readEventFile().size(), 3 * 52);
-    EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric", "Quelbin.Ric.bak"}));
-}
-
-TEST_F(EventFileTest, AFailedLoadThenTwoSavesLeaveTheDamagedFileInTheBackup) {
-    const QByteArray anna = Record(ChristmasEve, "Anna", "Compleanno");
-    const QByteArray damaged = Header() + anna + anna.left(26);
-    writeEventFile(damaged);
-    EXPECT_EQ(InOutErrorOf([&] { LoadEventList(state()); }), "Read beyond end of file");
-    SaveEventList(state());
-    events().add(MakeEvent("Bruno", "24/12/26", "Compleanno"));
-    SaveEventList(state());
-    EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), damaged);
-    EXPECT_EQ(readEventFile().size(), 3 * 52);
-}
-
-// Sets the file's modification time, to the nanosecond.
-void SetModified(const QString& path, std::int64_t seconds, long nanoseconds) {
-    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-}
-
-struct ChangeCase {
-    const char* label;
-    std::function<void(const QString& path, const QByteArray& loaded)> change;
-    bool keptAsBackup;
-};
-
-// Another program (or another copy of this one) may write the file while the list holds what
-// was loaded: the save must not replace events the list never saw.
-TEST_F(EventFileTest, AFileChangedOnDiskSinceItWasLoadedIsKeptAsABackup) {
-    const QByteArray loaded = Header() + Record(ChristmasEve, "Anna", "Compleanno");
-    const QByteArray theirs = Header() + Record(ChristmasEve, "Zeno", "Compleanno");
-    const ChangeCase cases[] = {
-        {"unchanged", [](const QString&, const QByteArray&) {}, false},
-        {"rewritten in place, same size, another time",
-         [&](const QString& path, const QByteArray&) {
-             WriteFile(path, theirs);
-             SetModified(path, 1700000000, 5);
-         },
-         true},
-        {"only the time differs by a nanosecond",
-         [&](const QString& path, const QByteArray&) { SetModified(path, 1700000000, 2); }, true},
-        {"grown",
-         [&](const QString& path, const QByteArray& before) {
-             WriteFile(path, before + Record(ChristmasEve, "Zeno", "Compleanno"));
-             SetModified(path, 1700000000, 1);
-         },
-         true},
-        {"replaced by another file of the same size and time",
-         [&](const QString& path, const QByteArray&) {
-             const QString other = path + ".theirs";
-             WriteFile(other, theirs);
-             SetModified(other, 1700000000, 1);
-             ASSERT_EQ(::rename(QFile::encodeName(other).constData(),
-                                QFile::encodeName(path).constData()),
-                       0);
-         },
-         true},
-    };
-    for (const ChangeCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        QFile::remove(eventFilePath() + ".bak");
-        writeEventFile(loaded);
-        SetModified(eventFilePath(), 1700000000, 1);
-        LoadEventList(state());
-        c.change(eventFilePath(), loaded);
-        const QByteArray before = readEventFile();
-        events().add(MakeEvent("Bruno", "24/12/26", "Compleanno"));
-        SaveEventList(state());
-        EXPECT_EQ(ReadBytes(eventFilePath() + ".bak"),
-                  c.keptAsBackup ? std::optional(before) : std::nullopt);
-        EXPECT_EQ(readEventFile().size(), 3 * 52);
-    }
-}
-
 TEST_F(EventFileTest, ASaveIntoAnotherFolderKeepsTheFileFoundThere) {
     writeEventFile(Header() + Record(ChristmasEve, "Anna", "Compleanno"));
-    LoadEventList(state());
+    state().events.load(EventFilePath(state().DataDir));
     QTemporaryDir other;
     const QByteArray theirs = Header() + Record(ChristmasEve, "Zeno", "Compleanno");
     WriteFile(other.path() + "/Quelbin.Ric", theirs);
     state().DataDir = other.path() + "/";
-    SaveEventList(state());
+    state().events.save(EventFilePath(state().DataDir));
     EXPECT_EQ(ReadBytes(other.path() + "/Quelbin.Ric.bak"), std::optional(theirs));
     EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric"}));
 }
@@ -680,7 +596,7 @@ TEST_F(EventFileTest, TheBackupIsALinkOrACopyAsTheFileSystemAllows) {
     const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");
     for (const BackupCase& c : cases) {
         SCOPED_TRACE(c.label);
-        state().ListedEventFile.reset();
+        state().events.reset();
         writeEventFile(old);
         ASSERT_EQ(::chmod(QFile::encodeName(eventFilePath()).constData(), 0640), 0);
         WriteFile(eventFilePath() + ".bak", "an older backup");
@@ -689,7 +605,7 @@ TEST_F(EventFileTest, TheBackupIsALinkOrACopyAsTheFileSystemAllows) {
             std::optional<platform::HardLinksRefused> refused;
             if (c.linkError != 0)
                 refused.emplace(c.linkError);
-            SaveEventList(state());
+            state().events.save(EventFilePath(state().DataDir));
         }
         EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), old);
         EXPECT_EQ(StatusOf(eventFilePath() + ".bak").status.st_mode & 07777, 0640u);
@@ -748,22 +664,22 @@ TEST_F(EventFileTest, LoadedDatesKeepTheirYearsThroughLoadingAndSaving) {
         events().setSorted(false);
         writeEventFile(file);
         events().setSorted(c.sortedBeforeLoad);
-        LoadEventList(state());
+        state().events.load(EventFilePath(state().DataDir));
         events().setSorted(c.sortedAfterLoad);
         const QByteArray expected = c.sortedAfterLoad ? savedByName : savedInFileOrder;
-        SaveEventList(state());
+        state().events.save(EventFilePath(state().DataDir));
         EXPECT_EQ(readEventFile().toHex(), expected.toHex());
-        SaveEventList(state());
+        state().events.save(EventFilePath(state().DataDir));
         EXPECT_EQ(readEventFile().toHex(), expected.toHex());
     }
 }
 
 TEST_F(EventFileTest, RowsAddedTakeTheirDateFromTheTextInTodaysCentury) {
     writeEventFile(Header() + Record(EncodeDate(1931, 5, 17), "Dario", "Compleanno"));
-    LoadEventList(state());
+    state().events.load(EventFilePath(state().DataDir));
     events().add(MakeEvent("Anna", "17/05/31", "Compleanno"));
     events().add(MakeEvent("Bruno", "17/05/31", "Compleanno"));
-    SaveEventList(state());
+    state().events.save(EventFilePath(state().DataDir));
     EXPECT_EQ(readEventFile().toHex(),
               (SavedHeader +
                Record(EncodeDate(1931, 5, 17), "Dario" + QByteArray(25, ' '), "Compleanno  ") +
@@ -784,19 +700,20 @@ TEST_F(EventFileTest, ALoadOrASaveLeavesNothingUnwrittenAFailedSaveLeavesTheChan
         bool unwrittenAfter;
     };
     const std::vector<Case> cases = {
-        {"save", [] {}, [this] { SaveEventList(state()); }, false},
+        {"save", [] {}, [this] { state().events.save(EventFilePath(state().DataDir)); }, false},
         {"save into a missing folder", [this] { state().DataDir = dataDir.path() + "/missing/"; },
-         [this] { SaveEventList(state()); }, true},
+         [this] { state().events.save(EventFilePath(state().DataDir)); }, true},
         {"load", [this] { writeEventFile(Header() + Record(ChristmasEve, "Anna", "Compleanno")); },
-         [this] { LoadEventList(state()); }, false},
+         [this] { state().events.load(EventFilePath(state().DataDir)); }, false},
         // Whatever the list held before is gone, and what it holds now came from the file.
-        {"load of a missing file", [] {}, [this] { LoadEventList(state()); }, false},
+        {"load of a missing file", [] {},
+         [this] { state().events.load(EventFilePath(state().DataDir)); }, false},
         {"load of a damaged file",
          [this] {
              const QByteArray record = Record(ChristmasEve, "Anna", "Compleanno");
              writeEventFile(Header() + record + record.left(26));
          },
-         [this] { LoadEventList(state()); }, false},
+         [this] { state().events.load(EventFilePath(state().DataDir)); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

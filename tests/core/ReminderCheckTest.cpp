@@ -11,7 +11,7 @@ protected:
     void setToday(QDate date) { clock.current = QDateTime(date, QTime(8, 15)); }
 
     void addEvent(const QString& name, const QString& date, const QString& type) {
-        state().Events.add(MakeEvent(name, date, type));
+        state().events.list().add(MakeEvent(name, date, type));
     }
 
     QStringList reminders() const { return desktop.textsOf("dialog"); }
@@ -51,7 +51,7 @@ TEST_F(ReminderCheck, BuildsTheSentenceFromDayPhraseArticleTypeAndName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         desktop.calls.clear();
-        state().Events.clear();
+        state().events.list().clear();
         state().DaysBefore = c.daysBefore;
         addEvent("Anna", c.date, c.type);
         CheckEvents(state());
@@ -78,7 +78,7 @@ TEST_F(ReminderCheck, AnnouncesOnlyWhatFallsWithinTheLead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date.toStdString() + " lead " + std::to_string(c.daysBefore));
         desktop.calls.clear();
-        state().Events.clear();
+        state().events.list().clear();
         state().DaysBefore = c.daysBefore;
         addEvent("Bruno", c.date, "Compleanno");
         CheckEvents(state());
@@ -170,7 +170,7 @@ TEST_F(ReminderCheck, FindingTheRemindersShowsNothingAndStopsAtABadDate) {
     addEvent("Lia", "31/04/70", "Compleanno");
     addEvent("Max", "16/12/70", "Compleanno");
     const Reminders found =
-        FindReminders(state().Events, QDate(2026, 12, 16), 4, formats.current());
+        FindReminders(state().events.list(), QDate(2026, 12, 16), 4, formats.current());
     EXPECT_TRUE(desktop.calls.empty());
     ASSERT_EQ(found.found.size(), 2U);
     EXPECT_EQ(found.found[0],

@@ -63,7 +63,7 @@ class RescueFileTest : public StateFixture {
 protected:
     RescueFileTest() { ReplaceLines(events(), {Anna, Dora}); }
 
-    EventList& events() { return state().Events; }
+    EventList& events() { return state().events.list(); }
     QString folder() const { return QDir(stateDir.path()).filePath("quelbin"); }
     QString inFolder(const QString& name) const { return QDir(folder()).filePath(name); }
 
@@ -74,7 +74,7 @@ protected:
         EXPECT_TRUE(QFile::copy(path, dataDir.filePath(EventFileName)));
         const QStringList kept = LinesOf(events());
         state().DataDir = dataDir.path() + "/";
-        LoadEventList(state());
+        state().events.load(EventFilePath(state().DataDir));
         const QStringList read = LinesOf(events());
         ReplaceLines(events(), kept);
         return read;
@@ -84,7 +84,7 @@ protected:
 };
 
 TEST_F(RescueFileTest, WritesTheRowsAsAnEventFileNamedAfterTheClockInAFolderItMakes) {
-    const QString path = WriteRescueFile(state(), folder());
+    const QString path = state().events.rescue(folder());
     EXPECT_EQ(path, inFolder("Quelbin-2026-12-16-094120.Ric"));
     EXPECT_EQ(ReadBytes(path).value_or(QByteArray()).size(), 3 * 52);
     EXPECT_EQ(linesOf(path), QStringList({Anna, Dora}));
@@ -99,7 +99,7 @@ TEST_F(RescueFileTest, NeverReplacesAFileThatIsThereAlready) {
     WriteBytes(inFolder("Quelbin-2026-12-16-094120.Ric"), "kept");
     WriteBytes(inFolder("Quelbin-2026-12-16-094120-2.Ric"), "kept too");
 
-    const QString path = WriteRescueFile(state(), folder());
+    const QString path = state().events.rescue(folder());
 
     EXPECT_EQ(path, inFolder("Quelbin-2026-12-16-094120-3.Ric"));
     EXPECT_EQ(linesOf(path), QStringList({Anna, Dora}));
@@ -127,7 +127,7 @@ TEST_F(RescueFileTest, EveryFolderItMakesIsForTheUserAloneWhateverTheUmask) {
         SCOPED_TRACE(QStringLiteral("umask %1").arg(mask, 3, 8, QLatin1Char('0')).toStdString());
         QDir(made.first()).removeRecursively();
         const ScopedUmask permissive(mask);
-        WriteRescueFile(state(), made.last());
+        state().events.rescue(made.last());
         for (const QString& folder : made) {
             SCOPED_TRACE(folder.toStdString());
             struct stat status {};
@@ -140,7 +140,7 @@ TEST_F(RescueFileTest, EveryFolderItMakesIsForTheUserAloneWhateverTheUmask) {
 // The message of the InOutError that writing a rescue file throws; nullopt when none.
 std::optional<QString> RescueFailure(AppState& state, const QString& folder) {
     try {
-        WriteRescueFile(state, folder);
+        state.events.rescue(folder);
     } catch (const platform::InOutError& error) {
         return error.message();
     }
@@ -203,7 +203,7 @@ TEST_F(RescueFileTest, AFailureThrowsWhyAndLeavesNoPartOfTheFile) {
 
 TEST_F(RescueFileTest, ARowWhoseDateCannotBeWrittenMakesNoFile) {
     events().add(MakeEvent("Ugo", "31/04/26", "Compleanno"));
-    EXPECT_THROW(WriteRescueFile(state(), folder()), platform::ConvertError);
+    EXPECT_THROW(state().events.rescue(folder()), platform::ConvertError);
     EXPECT_FALSE(QFileInfo::exists(folder()));
 }
 

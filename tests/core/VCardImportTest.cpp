@@ -76,7 +76,7 @@ TEST(VCardImportTest, NamesAreMadeFitForTheEventFile) {
 
 class AddContactsTest : public StateFixture {
 protected:
-    EventList& events() { return state().Events; }
+    EventList& events() { return state().events.list(); }
     const platform::FormatSettings& settings() { return formats.current(); }
 };
 
@@ -159,8 +159,8 @@ protected:
         rows.push_back(Event{QStringLiteral("Mario Rossi"),
                              EventDateText(birthday, formats.current()), vcard::BirthdayType,
                              birthday});
-        state().Events.replaceAll(std::move(rows));
-        SaveEventList(state());
+        state().events.list().replaceAll(std::move(rows));
+        state().events.save(EventFilePath(state().DataDir));
         eventFileBefore = Bytes(EventFilePath(dataDir));
     }
 

@@ -42,7 +42,7 @@ public:
     }
 
     AppState& state() { return state_; }
-    EventList& events() { return state_.Events; }
+    EventList& events() { return state_.events.list(); }
     QString eventFile() { return EventFilePath(state_.DataDir); }
 
 private:
@@ -103,7 +103,7 @@ ExpectedLoad ExpectedLoadOf(const QByteArray& bytes) {
 
 Outcome Load(AppState& state) {
     try {
-        LoadEventList(state);
+        state.events.load(EventFilePath(state.DataDir));
         return Outcome::Loaded;
     } catch (const platform::ConvertError&) {
         return Outcome::BadDate;
@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // What was loaded, also after a failure, is saved whole and loads again the same.
     try {
-        SaveEventList(program->state());
+        program->state().events.save(EventFilePath(program->state().DataDir));
     } catch (const platform::Error& error) {
         fuzz::PropertyFailed("loaded lines can be saved",
                              error.message() + u' ' + Describe(loaded));

@@ -90,7 +90,7 @@ protected:
         const QString dataDirKept = state().DataDir;
         const QStringList kept = LinesOf(events());
         state().DataDir = other.path() + "/";
-        LoadEventList(state());
+        state().events.load(EventFilePath(state().DataDir));
         const QStringList read = LinesOf(events());
         ReplaceLines(events(), kept);
         state().DataDir = dataDirKept;

@@ -150,7 +150,7 @@ protected:
     QStringList eventFileLines() {
         EXPECT_TRUE(ValidateEventFile(eventFilePath()));
         const QStringList kept = LinesOf(events());
-        LoadEventList(state());
+        state().events.load(EventFilePath(state().DataDir));
         const QStringList read = LinesOf(events());
         ReplaceLines(events(), kept);
         return read;
@@ -158,8 +158,7 @@ protected:
 
     // The state of a program just started: nothing read yet, the clock not yet running.
     void startAfresh() {
-        events().clear();
-        state().ListedEventFile.reset();
+        state().events.reset();
         state().DataDir.clear();
         state().ShowMessages = false;
         state().DaysBefore = 0;

@@ -70,12 +70,10 @@ protected:
         const QString dataDirBefore = state().DataDir;
         state().DataDir = folder() + "/";
         ReplaceLines(events(), lines);
-        SaveEventList(state());
+        state().events.save(EventFilePath(state().DataDir));
         // Back to a list that holds nothing yet, as before any load: nothing typed into it
         // that the setup dialog's OK would save over the file.
-        events().clear();
-        events().markWritten();
-        state().ListedEventFile.reset();
+        state().events.reset();
         state().DataDir = dataDirBefore;
     }
 

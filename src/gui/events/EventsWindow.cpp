@@ -3,9 +3,9 @@
 #include "core/AppState.h"
 #include "core/EventFile.h"
 #include "core/EventLayouts.h"
-#include "core/ProgramSettings.h"
 #include "core/ReminderCheck.h"
 #include "core/TextColumns.h"
+#include "core/UnsavedEvents.h"
 #include "desktop/Accessibility.h"
 #include "desktop/WindowLook.h"
 #include "platform/DesktopServices.h"
@@ -139,7 +139,7 @@ QWidget* TEventi::buildListGroup() {
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     ListaBoxNomi->setParent(GroupBox1);
     ListaBoxNomi->setObjectName(QStringLiteral("ListaBoxNomi"));
-    ListaBoxNomi->setModel(&state_.Events);
+    ListaBoxNomi->setModel(&state_.events.list());
     ListaBoxNomi->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListaBoxNomi->setSelectionMode(QAbstractItemView::SingleSelection);
     ListaBoxNomi->setItemDelegate(new FixedRowDelegate(ListaBoxNomi));
@@ -190,7 +190,7 @@ void TEventi::connectHandlers() {
 }
 
 EventList& TEventi::events() {
-    return state_.Events;
+    return state_.events.list();
 }
 
 int TEventi::selectedIndex() const {
@@ -200,7 +200,7 @@ int TEventi::selectedIndex() const {
 
 void TEventi::setSelectedIndex(int index) {
     QItemSelectionModel* selection = ListaBoxNomi->selectionModel();
-    const QModelIndex row = state_.Events.index(index);
+    const QModelIndex row = state_.events.list().index(index);
     if (!row.isValid()) {
         selection->clear();
         return;
@@ -210,7 +210,7 @@ void TEventi::setSelectedIndex(int index) {
 
 void TEventi::rowBecameCurrent(int row) {
     // The program clearing the selection chooses nothing.
-    if (row < 0 || row >= state_.Events.count())
+    if (row < 0 || row >= state_.events.list().count())
         return;
     QItemSelectionModel* selection = ListaBoxNomi->selectionModel();
     if (listFocusArriving_ && !selection->isRowSelected(row)) {
@@ -222,7 +222,7 @@ void TEventi::rowBecameCurrent(int row) {
             setSelectedIndex(-1);
             return;
         }
-        selection->select(state_.Events.index(row), QItemSelectionModel::Select);
+        selection->select(state_.events.list().index(row), QItemSelectionModel::Select);
     }
     ListaBoxNomiClick();
 }
@@ -283,7 +283,7 @@ void TEventi::InserisciItem() {
 }
 
 void TEventi::ModificaClick() {
-    EventList& events = state_.Events;
+    EventList& events = state_.events.list();
     const int row = selectedIndex();
     // The list can lose its selection while the button is on (the setup dialog reloads it),
     // and a new event may be open in the editor: a second showing would mix the two.
@@ -300,7 +300,7 @@ void TEventi::ModificaClick() {
 }
 
 void TEventi::AddEvent(const Event& event) {
-    state_.Events.add(event);
+    state_.events.list().add(event);
 }
 
 void TEventi::CancellaClick() {
@@ -309,7 +309,7 @@ void TEventi::CancellaClick() {
         {platform::DialogButton::Yes, platform::DialogButton::No}, platform::DialogButton::Yes);
     const int row = HighlightedRow(*ListaBoxNomi);
     if (answer == platform::DialogButton::Yes && row >= 0)
-        state_.Events.remove(row);
+        state_.events.list().remove(row);
     setSelectedIndex(-1);
     setRowButtonsEnabled(false);
 }
@@ -326,48 +326,13 @@ void TEventi::EsciClick() {
     close();
 }
 
-TEventi::CloseWrites TEventi::WriteOnClose() {
-    // Nothing reads the program keys: they must never keep the events from the disk.
-    CloseWrites writes;
-    try {
-        WriteProgramInfo(state_.services.profile);
-    } catch (...) {
-        writes.settingsFailure = std::current_exception();
-    }
-    try {
-        SaveEventList(state_);
-    } catch (...) {
-        writes.eventsFailure = std::current_exception();
-    }
-    return writes;
-}
-
 void TEventi::FormClose() {
-    const CloseWrites writes = WriteOnClose();
+    const ProgramKeysAndEventsWrites writes = WriteProgramKeysAndEvents(state_);
     if (writes.settingsFailure)
         state_.services.errors.handle(writes.settingsFailure);
     if (writes.eventsFailure)
         std::rethrow_exception(writes.eventsFailure);
     setSelectedIndex(-1);
-}
-
-bool TEventi::HoldsEventsToStore() const {
-    return isVisible() || state_.Events.hasUnwrittenChanges();
-}
-
-bool TEventi::StoreBeforeEnd() {
-    if (isVisible())
-        return close();
-    if (!state_.Events.hasUnwrittenChanges())
-        return true;
-    // Rows can change while the window is hidden: the editor for a new event stays open after
-    // the window closes, and its OK adds the row then.
-    bool written = false;
-    state_.services.errors.run([this, &written] {
-        FormClose();
-        written = true;
-    });
-    return written;
 }
 
 void TEventi::reject() {

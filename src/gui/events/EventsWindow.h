@@ -54,22 +54,6 @@ public:
     // write them is thrown.
     void FormClose();
 
-    // What the close's writes could not store, shown to no one.
-    struct CloseWrites {
-        std::exception_ptr settingsFailure;
-        std::exception_ptr eventsFailure;
-    };
-    // The writes of every close, the settings' program keys and the event file, each tried
-    // whatever became of the other.
-    CloseWrites WriteOnClose();
-    // Whether ending the program now would lose events: the window is open, so its close would
-    // write them, or the list holds changes not yet in the file.
-    bool HoldsEventsToStore() const;
-    // Before the program ends: closes the window when it is open, else runs the close's writes
-    // when the list holds changes not yet in the file; failures are shown as at every close.
-    // Gives whether the events are stored.
-    bool StoreBeforeEnd();
-
     QGroupBox* GroupBox1 = nullptr;
     QPushButton* Inserisci = nullptr;
     QPushButton* Modifica = nullptr;

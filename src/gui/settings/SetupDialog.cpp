@@ -182,10 +182,10 @@ bool TSetup::OkButtonClick() {
     options.setDaysBefore(dayBeforeSpinEdit->text());
 
     if (ValidateEventFile(EventFilePath(state_.DataDir)))
-        LoadEventList(state_);
+        state_.events.load(EventFilePath(state_.DataDir));
     CheckEvents(state_);
     WriteProgramInfo(state_.services.profile);
-    SaveEventList(state_);
+    state_.events.save(EventFilePath(state_.DataDir));
 
     emit clockMayRun();
     CancelButton->hide();
@@ -213,7 +213,7 @@ void TSetup::CancelButtonClick() {
 }
 
 void TSetup::cbSortedClick() {
-    state_.Events.setSorted(cbSorted->isChecked());
+    state_.events.list().setSorted(cbSorted->isChecked());
 }
 
 void TSetup::reject() {

@@ -595,7 +595,7 @@ protected:
     QStringList fileLines() {
         EXPECT_TRUE(ValidateEventFile(eventFilePath()));
         const QStringList kept = LinesOf(events());
-        LoadEventList(state());
+        state().events.load(EventFilePath(state().DataDir));
         const QStringList read = LinesOf(events());
         ReplaceLines(events(), kept);
         return read;
@@ -780,7 +780,7 @@ TEST_F(ClosingEventsWindow, ModifyKeepsTheLoadedYearUnlessAnotherDateIsTyped) {
         SCOPED_TRACE(c.label);
         events().setSorted(c.sorted);
         WriteBytes(eventFilePath(), file);
-        LoadEventList(state());
+        state().events.load(EventFilePath(state().DataDir));
         open();
         // Shown again, the window gives the list the focus, which makes its first row current
         // unchosen; the choice of the row below must be a change of row.

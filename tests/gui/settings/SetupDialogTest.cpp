@@ -389,7 +389,7 @@ protected:
     void loadThenTypeARow() {
         writeEventFile({Anna, Bruno});
         state().DataDir = folder() + "/";
-        LoadEventList(state());
+        state().events.load(EventFilePath(state().DataDir));
         typeARow();
     }
     void typeARow() {
@@ -531,7 +531,7 @@ TEST_F(UnsavedRows, AfterAnOkThatStoppedHalfWayTheRowsGoToTheFolderTheyCameFrom)
     writeEventFile({Anna, Bruno});
     writeEventFile({Carla, Dario}, otherFolder());
     state().DataDir = folder() + "/";
-    LoadEventList(state());
+    state().events.load(EventFilePath(state().DataDir));
     program.QelTimer()->Setup1->trigger();
     ASSERT_TRUE(setup().DirectoryListBox1->setDirectory(otherFolder()));
     setup().dayBeforeSpinEdit->setText("");

@@ -48,8 +48,8 @@ public:
           appState(Services{desktop, clock, formats, wavePlayer, profile, errors}) {
         // The separators the main window sets as it is created, which the event lines use.
         platform::UseProgramSeparators(formats.current());
-        state().DataDir = dataDir.path() + QLatin1Char('/');
-        state().DaysBefore = 4;
+        state().inForce.DataDir = dataDir.path() + QLatin1Char('/');
+        state().inForce.DaysBefore = 4;
     }
 
     AppState& state() { return appState; }

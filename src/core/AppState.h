@@ -2,10 +2,10 @@
 
 #include "core/EventList.h"
 #include "core/Options.h"
+#include "core/OptionsInForce.h"
 #include "platform/AtomicFile.h"
 
 #include <QString>
-#include <QtGlobal>
 
 #include <optional>
 
@@ -45,14 +45,8 @@ struct AppState {
     // The options of the settings file, read from it at each use.
     Options options;
 
-    // The folder of the data files, ending with "/" (or empty: the working directory).
-    QString DataDir;
-    // How many days ahead the reminder check warns of an event.
-    quint8 DaysBefore = 0;
-    // Whether the optional confirmations and error messages are shown.
-    bool ShowMessages = false;
-    // Whether the alarm text typed last converted as a time.
-    bool TimeValid = false;
+    // The options the program goes by until they are next taken or stored.
+    OptionsInForce inForce;
     // The event file whose events the list holds, as the file stood when it was last loaded
     // whole or saved; nothing while the list holds no file's events (nothing loaded yet, or
     // the last load failed). A save over a file in any other state keeps it as a backup.

@@ -163,7 +163,7 @@ void LoadEventList(AppState& state) {
     // read ends. Until the whole file is read, the list does not hold its events.
     events.clear();
     state.ListedEventFile.reset();
-    const QString path = EventFilePath(state.DataDir);
+    const QString path = EventFilePath(state.inForce.DataDir);
     EventFileRead read = ReadEventFile(path, state.services.formats.current());
     // The events read before a failure are kept: a save after a failed load then keeps them
     // too. Every event then in the list came from the file: nothing the user typed is left that
@@ -177,7 +177,7 @@ void LoadEventList(AppState& state) {
 }
 
 void SaveEventList(AppState& state) {
-    SaveEventListTo(state, EventFilePath(state.DataDir));
+    SaveEventListTo(state, EventFilePath(state.inForce.DataDir));
 }
 
 void SaveEventListTo(AppState& state, const QString& path) {

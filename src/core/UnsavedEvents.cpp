@@ -17,7 +17,8 @@ using platform::DialogKind;
 // from the data directory's only after a setup whose OK stopped half-way, having stored the new
 // directory but not yet loaded its events.
 QString FileOfTheListedEvents(const AppState& state) {
-    return state.ListedEventFile ? state.ListedEventFile->path : EventFilePath(state.DataDir);
+    return state.ListedEventFile ? state.ListedEventFile->path
+                                 : EventFilePath(state.inForce.DataDir);
 }
 
 } // namespace

@@ -204,8 +204,8 @@ int ImportVCardFiles(const QStringList& files, const QString& settingsFolder, QT
     TerminalState terminal(settingsFolder, err);
     AppState& state = terminal.state;
     try {
-        state.DataDir = state.options.dataDirectory();
-        if (!ValidateEventFile(EventFilePath(state.DataDir))) {
+        state.inForce.takeDataDirectory(state.options);
+        if (!ValidateEventFile(EventFilePath(state.inForce.DataDir))) {
             err << EventFileFaultText() << '\n';
             return 1;
         }

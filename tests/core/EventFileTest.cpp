@@ -72,7 +72,7 @@ const double ChristmasEve = EncodeDate(2026, 12, 24);
 
 class EventFileTest : public StateFixture {
 protected:
-    EventFileTest() { state().DataDir = dataDir.path() + "/"; }
+    EventFileTest() { state().inForce.DataDir = dataDir.path() + "/"; }
 
     QString eventFilePath() const { return dataDir.path() + "/Quelbin.Ric"; }
     EventList& events() { return state().Events; }
@@ -353,7 +353,7 @@ TEST_F(EventFileTest, AFullDiskLeavesTheOldFileAsItWasAndNoTemporaryFile) {
 TEST_F(EventFileTest, AMissingDataFolderFailsTheSaveWithoutCreatingAnything) {
     const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");
     writeEventFile(old);
-    state().DataDir = dataDir.path() + "/missing/";
+    state().inForce.DataDir = dataDir.path() + "/missing/";
     events().add(MakeEvent("Bruno", "24/12/26", "Compleanno"));
     EXPECT_EQ(InOutErrorOf([&] { SaveEventList(state()); }), "File not found");
     EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric"}));
@@ -659,7 +659,7 @@ TEST_F(EventFileTest, ASaveIntoAnotherFolderKeepsTheFileFoundThere) {
     QTemporaryDir other;
     const QByteArray theirs = Header() + Record(ChristmasEve, "Zeno", "Compleanno");
     WriteFile(other.path() + "/Quelbin.Ric", theirs);
-    state().DataDir = other.path() + "/";
+    state().inForce.DataDir = other.path() + "/";
     SaveEventList(state());
     EXPECT_EQ(ReadBytes(other.path() + "/Quelbin.Ric.bak"), std::optional(theirs));
     EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric"}));
@@ -785,7 +785,8 @@ TEST_F(EventFileTest, ALoadOrASaveLeavesNothingUnwrittenAFailedSaveLeavesTheChan
     };
     const std::vector<Case> cases = {
         {"save", [] {}, [this] { SaveEventList(state()); }, false},
-        {"save into a missing folder", [this] { state().DataDir = dataDir.path() + "/missing/"; },
+        {"save into a missing folder",
+         [this] { state().inForce.DataDir = dataDir.path() + "/missing/"; },
          [this] { SaveEventList(state()); }, true},
         {"load", [this] { writeEventFile(Header() + Record(ChristmasEve, "Anna", "Compleanno")); },
          [this] { LoadEventList(state()); }, false},
@@ -801,7 +802,7 @@ TEST_F(EventFileTest, ALoadOrASaveLeavesNothingUnwrittenAFailedSaveLeavesTheChan
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         QFile::remove(eventFilePath());
-        state().DataDir = dataDir.path() + "/";
+        state().inForce.DataDir = dataDir.path() + "/";
         ReplaceLines(events(), {anna});
         events().markWritten();
         events().add(EventFromLine(bruno));

@@ -73,7 +73,7 @@ protected:
         QTemporaryDir dataDir;
         EXPECT_TRUE(QFile::copy(path, dataDir.filePath(EventFileName)));
         const QStringList kept = LinesOf(events());
-        state().DataDir = dataDir.path() + "/";
+        state().inForce.DataDir = dataDir.path() + "/";
         LoadEventList(state());
         const QStringList read = LinesOf(events());
         ReplaceLines(events(), kept);

@@ -152,7 +152,7 @@ protected:
     ImportVCardFilesTest() {
         dataDir = dataFolder.path() + u'/';
         state().options.setDataDirectory(dataDir);
-        state().DataDir = dataDir;
+        state().inForce.DataDir = dataDir;
         // As loaded from a file, so that the row keeps its year.
         const platform::DateValue birthday = platform::EncodeDate(1990, 5, 17);
         std::vector<Event> rows;

@@ -38,12 +38,12 @@ public:
         : clock_(QDateTime(QDate(2026, 12, 16), QTime(9, 41, 20))), formats_(regional_),
           folder_(fuzz::WorkFolder().path()), profile_(folder_), errors_(desktop_),
           state_(Services{desktop_, clock_, formats_, wavePlayer_, profile_, errors_}) {
-        state_.DataDir = fuzz::WorkFolder().path() + u'/';
+        state_.inForce.DataDir = fuzz::WorkFolder().path() + u'/';
     }
 
     AppState& state() { return state_; }
     EventList& events() { return state_.Events; }
-    QString eventFile() { return EventFilePath(state_.DataDir); }
+    QString eventFile() { return EventFilePath(state_.inForce.DataDir); }
 
 private:
     fakes::Desktop desktop_;

@@ -160,9 +160,9 @@ protected:
     void startAfresh() {
         events().clear();
         state().ListedEventFile.reset();
-        state().DataDir.clear();
-        state().ShowMessages = false;
-        state().DaysBefore = 0;
+        state().inForce.DataDir.clear();
+        state().inForce.ShowMessages = false;
+        state().inForce.DaysBefore = 0;
         program.QelTimer()->Timer1->setEnabled(false);
     }
 
@@ -771,8 +771,8 @@ protected:
           alsa(soundDir.path(), platform::test::ScopedAlsaConfig::fileDevice(playedPath())),
           program(Services{desktop, clock, formats, *player, profile, errors}) {
         program.create();
-        state().DataDir = dataFolder() + "/";
-        state().ShowMessages = true;
+        state().inForce.DataDir = dataFolder() + "/";
+        state().inForce.ShowMessages = true;
         window().TimeField->setText("07.30");
     }
 

@@ -5,13 +5,13 @@
 #include <functional>
 #include <optional>
 
+class Options;
 class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
-class Options;
 class SecondTimer;
 struct OptionsInForce;
 

@@ -48,8 +48,8 @@ public:
           appState(Services{desktop, clock, formats, wavePlayer, profile, errors}) {
         // The separators the main window sets as it is created, which the event lines use.
         platform::UseProgramSeparators(formats.current());
-        state().DataDir = dataDir.path() + QLatin1Char('/');
-        state().DaysBefore = 4;
+        state().inForce.DataDir = dataDir.path() + QLatin1Char('/');
+        state().inForce.DaysBefore = 4;
     }
 
     AppState& state() { return appState; }
@@ -104,26 +104,26 @@ void CheckCount(benchmark::State& state, int expected) {
         state.SkipWithError("the events list does not hold the expected number of lines");
 }
 
-void BM_benchmark::State& state.events.load(EventFilePath(benchmark::State& state.DataDir)) {
+void BM_LoadEventList(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     FillEvents(count);
-    Bench->state().events.save(EventFilePath(Bench->state().DataDir));
+    Bench->state().events.save(EventFilePath(Bench->state().inForce.DataDir));
     // Into an empty list, as at start-up.
     for (auto _ : state) {
         state.PauseTiming();
         Bench->events().clear();
         state.ResumeTiming();
-        Bench->state().events.load(EventFilePath(Bench->state().DataDir));
+        Bench->state().events.load(EventFilePath(Bench->state().inForce.DataDir));
     }
     CheckCount(state, count);
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void BM_benchmark::State& state.events.save(EventFilePath(benchmark::State& state.DataDir)) {
+void BM_SaveEventList(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     FillEvents(count);
     for (auto _ : state)
-        Bench->state().events.save(EventFilePath(Bench->state().DataDir));
+        Bench->state().events.save(EventFilePath(Bench->state().inForce.DataDir));
     const qint64 expectedSize = static_cast<qint64>(count + 1) * EventRecordSize;
     if (QFile(Bench->dataPath(QLatin1String(EventFileName))).size() != expectedSize)
         state.SkipWithError("the event file has not the expected size");

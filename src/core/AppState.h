@@ -2,9 +2,9 @@
 
 #include "core/EventStore.h"
 #include "core/Options.h"
+#include "core/OptionsInForce.h"
 
 #include <QString>
-#include <QtGlobal>
 
 namespace platform {
 class Clock;
@@ -37,14 +37,8 @@ struct AppState {
     // The options of the settings file, read from it at each use.
     Options options;
 
-    // The folder of the data files, ending with "/" (or empty: the working directory).
-    QString DataDir;
-    // How many days ahead the reminder check warns of an event.
-    quint8 DaysBefore = 0;
-    // Whether the optional confirmations and error messages are shown.
-    bool ShowMessages = false;
-    // Whether the alarm text typed last converted as a time.
-    bool TimeValid = false;
+    // The options the program goes by until they are next taken or stored.
+    OptionsInForce inForce;
     // The events, which the events window shows and changes, and their event file's rules.
     EventStore events;
 };

@@ -107,6 +107,6 @@ void ShowReminders(platform::DesktopServices& desktop, const Reminders& reminder
 
 void CheckEvents(AppState& state) {
     ShowReminders(state.services.desktop,
-                  FindReminders(state.events.list(), state.services.clock.today(), state.DaysBefore,
-                                state.services.formats.current()));
+                  FindReminders(state.events.list(), state.services.clock.today(),
+                                state.inForce.DaysBefore, state.services.formats.current()));
 }

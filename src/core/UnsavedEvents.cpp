@@ -19,7 +19,7 @@ using platform::DialogKind;
 // directory but not yet loaded its events.
 QString FileOfTheListedEvents(const AppState& state) {
     const std::optional<ListedFile>& listed = state.events.listedFile();
-    return listed ? listed->path : EventFilePath(state.DataDir);
+    return listed ? listed->path : EventFilePath(state.inForce.DataDir);
 }
 
 } // namespace
@@ -32,7 +32,7 @@ ProgramKeysAndEventsWrites WriteProgramKeysAndEvents(AppState& state) {
         writes.settingsFailure = std::current_exception();
     }
     try {
-        state.events.save(EventFilePath(state.DataDir));
+        state.events.save(EventFilePath(state.inForce.DataDir));
     } catch (...) {
         writes.eventsFailure = std::current_exception();
     }

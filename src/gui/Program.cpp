@@ -20,13 +20,18 @@ Program::Program(const Services& services) : state_(services), alarmPlayer_(serv
 Program::~Program() = default;
 
 void Program::create() {
-    state_.services.desktop.setApplicationTitle(QStringLiteral("Quelbin"));
-    qelTimer_ = std::make_unique<TQelTimer>(state_, alarmPlayer_);
+    const Services& services = state_.services;
+    services.desktop.setApplicationTitle(QStringLiteral("Quelbin"));
+    qelTimer_ =
+        std::make_unique<TQelTimer>(services.desktop, services.clock, services.formats,
+                                    services.errors, state_.options, state_.inForce, alarmPlayer_);
     eventi_ = std::make_unique<TEventi>(state_);
-    inputForm_ = std::make_unique<TInputForm>(state_, qelTimer_.get());
+    inputForm_ = std::make_unique<TInputForm>(services.desktop, services.clock, services.formats,
+                                              services.errors, state_.inForce, qelTimer_.get());
     setup_ = std::make_unique<TSetup>(state_, qelTimer_.get());
-    murphyForm_ = std::make_unique<TMurphyForm>(state_);
-    infoForm_ = std::make_unique<TinfoForm>(state_);
+    murphyForm_ = std::make_unique<TMurphyForm>(services.clock, services.formats, services.errors,
+                                                state_.inForce);
+    infoForm_ = std::make_unique<TinfoForm>(services.errors);
     startup_ = std::make_unique<StartupRoutine>(state_, *qelTimer_, *setup_, *murphyForm_);
     end_ = std::make_unique<ProgramEnd>(state_, *eventi_);
     connectMenu();

@@ -86,7 +86,7 @@ void ProgramEnd::storeEventsForSessionEnd() {
     if (!writes.eventsFailure)
         return;
     desktop.reportOnStandardError(QStringLiteral("Gli eventi non sono stati salvati in ") +
-                                  EventFilePath(state_.DataDir) + QStringLiteral(": ") +
+                                  EventFilePath(state_.inForce.DataDir) + QStringLiteral(": ") +
                                   platform::MessageOf(writes.eventsFailure) + QLatin1Char('.'));
     rescueEventsForSessionEnd();
 }

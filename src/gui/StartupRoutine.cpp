@@ -25,23 +25,23 @@ QString StartupRoutine::todayText() const {
 
 void StartupRoutine::run() {
     const Options& options = state_.options;
-    state_.DataDir = options.dataDirectory();
-    if (!ValidateEventFile(EventFilePath(state_.DataDir)))
-        setup_.AskForDataDirectory(state_.ShowMessages, state_.DataDir);
+    state_.inForce.takeDataDirectory(options);
+    if (!ValidateEventFile(EventFilePath(state_.inForce.DataDir)))
+        setup_.AskForDataDirectory(state_.inForce.ShowMessages, state_.inForce.DataDir);
     // Setting the box runs its click handler only when its state changes.
     setup_.ShowSortedOption(options.sorted());
     clock_.StartClock();
-    state_.ShowMessages = options.showMessages();
+    state_.inForce.takeShowMessages(options);
     if (options.startMurphy()) {
         OpenMurphy(murphy_);
         setup_.ShowStartMurphyOn();
     }
-    state_.DaysBefore = options.daysBefore();
+    state_.inForce.takeDaysBefore(options);
     // This load drops nothing typed: up to here every window shown (the boxes, the setup
     // dialog, the Murphy window) is modal, so the events window, which only the menu opens,
     // cannot have been used; the list is empty, or holds what the setup dialog just loaded or
     // wrote.
-    state_.events.load(EventFilePath(state_.DataDir));
+    state_.events.load(EventFilePath(state_.inForce.DataDir));
     try {
         checkEventsAtStart();
     } catch (const platform::ConvertError&) {

@@ -72,7 +72,7 @@ const double ChristmasEve = EncodeDate(2026, 12, 24);
 
 class EventFileTest : public StateFixture {
 protected:
-    EventFileTest() { state().DataDir = dataDir.path() + "/"; }
+    EventFileTest() { state().inForce.DataDir = dataDir.path() + "/"; }
 
     QString eventFilePath() const { return dataDir.path() + "/Quelbin.Ric"; }
     EventList& events() { return state().events.list(); }
@@ -117,7 +117,7 @@ TEST_F(EventFileTest, MakerTextIsTheTeamName) {
 TEST_F(EventFileTest, SaveWritesTheHeaderAndOneRecordPerLineByteForByte) {
     events().add(MakeEvent("Anna Bianchi", "24/12/26", "Compleanno"));
     events().add(MakeEvent("Nozze", "01/06/90", "Anniversario"));
-    state().events.save(EventFilePath(state().DataDir));
+    state().events.save(EventFilePath(state().inForce.DataDir));
 
     const QByteArray expected =
         SavedHeader + Record(ChristmasEve, "Anna Bianchi" + QByteArray(18, ' '), "Compleanno  ") +
@@ -128,23 +128,23 @@ TEST_F(EventFileTest, SaveWritesTheHeaderAndOneRecordPerLineByteForByte) {
 TEST_F(EventFileTest, AnEmptyListSavesTheHeaderAloneAndLoadsBackEmpty) {
     events().add(MakeEvent("gone", "01/01/26", "Ricordarsi"));
     events().clear();
-    state().events.save(EventFilePath(state().DataDir));
+    state().events.save(EventFilePath(state().inForce.DataDir));
     EXPECT_EQ(readEventFile().toHex(), SavedHeader.toHex());
     EXPECT_TRUE(ValidateEventFile(eventFilePath()));
 
     events().add(MakeEvent("stale", "01/01/26", "Ricordarsi"));
-    state().events.load(EventFilePath(state().DataDir));
+    state().events.load(EventFilePath(state().inForce.DataDir));
     EXPECT_EQ(events().count(), 0);
 }
 
 TEST_F(EventFileTest, ANameWrittenWithoutBlanksLoadsPaddedAndSavesBackAsTheFullColumn) {
     // A fraction of a day (18:00) shows as the day alone.
     writeEventFile(Header() + Record(ChristmasEve + 0.75, "Anna Bianchi", "Compleanno"));
-    state().events.load(EventFilePath(state().DataDir));
+    state().events.load(EventFilePath(state().inForce.DataDir));
     ASSERT_EQ(events().count(), 1);
     EXPECT_EQ(LineAt(events(), 0), "Anna Bianchi" + QString(18, ' ') + " 24/12/26 Compleanno  ");
 
-    state().events.save(EventFilePath(state().DataDir));
+    state().events.save(EventFilePath(state().inForce.DataDir));
     EXPECT_EQ(
         readEventFile().toHex(),
         (SavedHeader + Record(ChristmasEve, "Anna Bianchi" + QByteArray(18, ' '), "Compleanno  "))
@@ -156,7 +156,7 @@ TEST_F(EventFileTest, LoadsWindows1252TextsAndCutsAnOverlongLengthByteAtTheField
                                     LengthPrefixed(QByteArray(30, 'n'), 30, 200) +
                                     LengthPrefixed("\x80uro", 12);
     writeEventFile(Header() + Record(ChristmasEve, "Niccol\xF2", "\x9Cuvre") + overlongName);
-    state().events.load(EventFilePath(state().DataDir));
+    state().events.load(EventFilePath(state().inForce.DataDir));
     EXPECT_EQ(LinesOf(events()),
               QStringList({MakeEventLine(QStringLiteral("Niccolò"), "24/12/26", "œuvre"),
                            MakeEventLine(QString(30, 'n'), "24/12/26", QStringLiteral("€uro"))}));
@@ -169,14 +169,14 @@ TEST_F(EventFileTest, Windows1252NamesRoundTripThroughTheFile) {
         MakeEventLine(QStringLiteral("œuvre"), "02/02/20", QStringLiteral("Perché")),
     };
     ReplaceLines(events(), lines);
-    state().events.save(EventFilePath(state().DataDir));
+    state().events.save(EventFilePath(state().inForce.DataDir));
     const QByteArray content = readEventFile();
     EXPECT_EQ(content.mid(52 + 9, 7), QByteArray("Niccol\xF2"));
     EXPECT_EQ(content.mid(104 + 9, 3), QByteArray("\x80 5"));
     EXPECT_EQ(content.mid(156 + 9, 5), QByteArray("\x9Cuvre"));
 
     events().clear();
-    state().events.load(EventFilePath(state().DataDir));
+    state().events.load(EventFilePath(state().inForce.DataDir));
     EXPECT_EQ(LinesOf(events()), lines);
 }
 
@@ -255,8 +255,9 @@ TEST_F(EventFileTest, AFailedLoadKeepsTheCompleteRecordsReadBeforeIt) {
         if (c.content)
             writeEventFile(*c.content);
         ReplaceLines(events(), {"a line from before"});
-        EXPECT_EQ(InOutErrorOf([&] { state().events.load(EventFilePath(state().DataDir)); }),
-                  c.message);
+        EXPECT_EQ(
+            InOutErrorOf([&] { state().events.load(EventFilePath(state().inForce.DataDir)); }),
+            c.message);
         EXPECT_EQ(LinesOf(events()), c.linesKept);
     }
 }
@@ -265,32 +266,33 @@ TEST_F(EventFileTest, ASaveAfterAFailedLoadKeepsTheUnreadFileAsABackup) {
     const QByteArray anna = Record(ChristmasEve, "Anna", "Compleanno");
     const QByteArray damaged = Header() + anna + anna.left(26);
     writeEventFile(damaged);
-    EXPECT_EQ(InOutErrorOf([&] { state().events.load(EventFilePath(state().DataDir)); }),
+    EXPECT_EQ(InOutErrorOf([&] { state().events.load(EventFilePath(state().inForce.DataDir)); }),
               "Read beyond end of file");
     events().add(MakeEvent("Bruno", "24/12/26", "Compleanno"));
-    state().events.save(EventFilePath(state().DataDir));
+    state().events.save(EventFilePath(state().inForce.DataDir));
     EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), damaged);
     EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric", "Quelbin.Ric.bak"}));
 
     // A whole load, or a save that followed the backup, leaves the backup as it is.
     const QByteArray saved = readEventFile();
-    state().events.load(EventFilePath(state().DataDir));
-    state().events.save(EventFilePath(state().DataDir));
-    state().events.save(EventFilePath(state().DataDir));
+    state().events.load(EventFilePath(state().inForce.DataDir));
+    state().events.save(EventFilePath(state().inForce.DataDir));
+    state().events.save(EventFilePath(state().inForce.DataDir));
     EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), damaged);
     EXPECT_EQ(readEventFile(), saved);
 }
 
 TEST_F(EventFileTest, AnEventFileThatIsAFolderCannotBeAccessed) {
     ASSERT_TRUE(QDir().mkdir(eventFilePath()));
-    EXPECT_EQ(InOutErrorOf([&] { state().events.load(EventFilePath(state().DataDir)); }),
+    EXPECT_EQ(InOutErrorOf([&] { state().events.load(EventFilePath(state().inForce.DataDir)); }),
               "File access denied");
 }
 
 TEST_F(EventFileTest, ARecordWithADateOutsideTheCalendarStopsTheLoadAfterTheRecordsBefore) {
     writeEventFile(Header() + Record(ChristmasEve, "Anna", "Compleanno") +
                    Record(1e12, "Bruno", "Compleanno"));
-    EXPECT_THROW(state().events.load(EventFilePath(state().DataDir)), platform::ConvertError);
+    EXPECT_THROW(state().events.load(EventFilePath(state().inForce.DataDir)),
+                 platform::ConvertError);
     EXPECT_EQ(LinesOf(events()), QStringList({MakeEventLine("Anna", "24/12/26", "Compleanno")}));
 }
 
@@ -302,13 +304,13 @@ TEST_F(EventFileTest, WithSortingOnAnUnorderedFileLoadsSortedAndSavesBackSorted)
                    Record(ChristmasEve, "anna", "Ricordarsi") +
                    Record(ChristmasEve, "Alberto", "Compleanno"));
     events().setSorted(true);
-    state().events.load(EventFilePath(state().DataDir));
+    state().events.load(EventFilePath(state().inForce.DataDir));
     QStringList names;
     for (const Event& event : events().events())
         names << TrimText(event.name);
     EXPECT_EQ(names, QStringList({"Alberto", "anna", "Bruno", "carla"}));
 
-    state().events.save(EventFilePath(state().DataDir));
+    state().events.save(EventFilePath(state().inForce.DataDir));
     const QByteArray content = readEventFile();
     ASSERT_EQ(content.size(), 5 * 52);
     const char* const savedOrder[] = {"Alberto", "anna", "Bruno", "carla"};
@@ -327,7 +329,7 @@ TEST_F(EventFileTest, ALineWithABadDateLeavesTheOldFileAsItWas) {
     events().add(MakeEvent("Bruno", "24/12/26", "Compleanno"));
     events().add(MakeEvent("Carla", "31/04/26", "Compleanno"));
     try {
-        state().events.save(EventFilePath(state().DataDir));
+        state().events.save(EventFilePath(state().inForce.DataDir));
         FAIL() << "no error";
     } catch (const platform::ConvertError& error) {
         EXPECT_EQ(error.message(), "'31/04/26' is not a valid date");
@@ -340,13 +342,14 @@ TEST_F(EventFileTest, AFullDiskLeavesTheOldFileAsItWasAndNoTemporaryFile) {
     const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");
     writeEventFile(old);
     // Loaded first, so that the list holds the file and no backup of it is kept.
-    state().events.load(EventFilePath(state().DataDir));
+    state().events.load(EventFilePath(state().inForce.DataDir));
     for (const char* name : {"Bruno", "Carla", "Dario", "Elena"})
         events().add(MakeEvent(name, "24/12/26", "Compleanno"));
     std::optional<QString> message;
     {
         const FileSizeLimit limit(100);
-        message = InOutErrorOf([&] { state().events.save(EventFilePath(state().DataDir)); });
+        message =
+            InOutErrorOf([&] { state().events.save(EventFilePath(state().inForce.DataDir)); });
     }
     EXPECT_EQ(message, "Disk full");
     EXPECT_EQ(readEventFile(), old);
@@ -356,9 +359,9 @@ TEST_F(EventFileTest, AFullDiskLeavesTheOldFileAsItWasAndNoTemporaryFile) {
 TEST_F(EventFileTest, AMissingDataFolderFailsTheSaveWithoutCreatingAnything) {
     const QByteArray old = Header() + Record(ChristmasEve, "Anna", "Compleanno");
     writeEventFile(old);
-    state().DataDir = dataDir.path() + "/missing/";
+    state().inForce.DataDir = dataDir.path() + "/missing/";
     events().add(MakeEvent("Bruno", "24/12/26", "Compleanno"));
-    EXPECT_EQ(InOutErrorOf([&] { state().events.save(EventFilePath(state().DataDir)); }),
+    EXPECT_EQ(InOutErrorOf([&] { state().events.save(EventFilePath(state().inForce.DataDir)); }),
               "File not found");
     EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric"}));
     EXPECT_EQ(readEventFile(), old);
@@ -368,7 +371,7 @@ TEST_F(EventFileTest, SavingKeepsThePermissionBitsOfTheOldFile) {
     writeEventFile(Header());
     ASSERT_EQ(::chmod(QFile::encodeName(eventFilePath()).constData(), 0640), 0);
     events().add(MakeEvent("Anna", "24/12/26", "Compleanno"));
-    state().events.save(EventFilePath(state().DataDir));
+    state().events.save(EventFilePath(state().inForce.DataDir));
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(eventFilePath()).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -401,10 +404,10 @@ TEST_F(EventFileTest, SavingAndLoadingGivesTheSameLines) {
                                    RandomText(random, 14));
         }
         ReplaceLines(events(), lines);
-        state().events.save(EventFilePath(state().DataDir));
+        state().events.save(EventFilePath(state().inForce.DataDir));
         ASSERT_EQ(readEventFile().size(), 52 * (count + 1));
         events().clear();
-        state().events.load(EventFilePath(state().DataDir));
+        state().events.load(EventFilePath(state().inForce.DataDir));
         EXPECT_EQ(LinesOf(events()), lines);
     }
 }
@@ -453,7 +456,8 @@ TEST_F(EventFileTest, AWriteProtectedEventFileFailsTheSaveAndStaysAsItWas) {
         std::optional<QString> message;
         {
             const faults::RootObeysPermissionBits asAnyUser;
-            message = InOutErrorOf([&] { state().events.save(EventFilePath(state().DataDir)); });
+            message =
+                InOutErrorOf([&] { state().events.save(EventFilePath(state().inForce.DataDir)); });
         }
         EXPECT_EQ(message, "File access denied");
         EXPECT_EQ(readEventFile(), old);
@@ -536,7 +540,7 @@ TEST_F(EventFileTest, AnEventFileThatIsALinkStaysALinkAndItsTargetGetsTheEvents)
             linkPath = QDir::isAbsolutePath(text) ? text : QFileInfo(linkPath).dir().filePath(text);
         }
         ReplaceLines(events(), lines);
-        state().events.save(EventFilePath(state().DataDir));
+        state().events.save(EventFilePath(state().inForce.DataDir));
 
         const StatusOf link(eventFilePath(), false);
         EXPECT_TRUE(S_ISLNK(link.status.st_mode));
@@ -548,7 +552,7 @@ TEST_F(EventFileTest, AnEventFileThatIsALinkStaysALinkAndItsTargetGetsTheEvents)
         }
         EXPECT_EQ(ReadFile(c.target).size(), 3 * 52);
         events().clear();
-        state().events.load(EventFilePath(state().DataDir));
+        state().events.load(EventFilePath(state().inForce.DataDir));
         EXPECT_EQ(LinesOf(events()), lines);
         // Nothing left behind in either folder; a file the list did not hold is kept beside
         // the link, where the user looks for it.
@@ -571,12 +575,12 @@ TEST_F(EventFileTest, AnEventFileThatIsALinkStaysALinkAndItsTargetGetsTheEvents)
 
 TEST_F(EventFileTest, ASaveIntoAnotherFolderKeepsTheFileFoundThere) {
     writeEventFile(Header() + Record(ChristmasEve, "Anna", "Compleanno"));
-    state().events.load(EventFilePath(state().DataDir));
+    state().events.load(EventFilePath(state().inForce.DataDir));
     QTemporaryDir other;
     const QByteArray theirs = Header() + Record(ChristmasEve, "Zeno", "Compleanno");
     WriteFile(other.path() + "/Quelbin.Ric", theirs);
-    state().DataDir = other.path() + "/";
-    state().events.save(EventFilePath(state().DataDir));
+    state().inForce.DataDir = other.path() + "/";
+    state().events.save(EventFilePath(state().inForce.DataDir));
     EXPECT_EQ(ReadBytes(other.path() + "/Quelbin.Ric.bak"), std::optional(theirs));
     EXPECT_EQ(dataDirEntries(), QStringList({"Quelbin.Ric"}));
 }
@@ -605,7 +609,7 @@ TEST_F(EventFileTest, TheBackupIsALinkOrACopyAsTheFileSystemAllows) {
             std::optional<platform::HardLinksRefused> refused;
             if (c.linkError != 0)
                 refused.emplace(c.linkError);
-            state().events.save(EventFilePath(state().DataDir));
+            state().events.save(EventFilePath(state().inForce.DataDir));
         }
         EXPECT_EQ(ReadFile(eventFilePath() + ".bak"), old);
         EXPECT_EQ(StatusOf(eventFilePath() + ".bak").status.st_mode & 07777, 0640u);
@@ -664,22 +668,22 @@ TEST_F(EventFileTest, LoadedDatesKeepTheirYearsThroughLoadingAndSaving) {
         events().setSorted(false);
         writeEventFile(file);
         events().setSorted(c.sortedBeforeLoad);
-        state().events.load(EventFilePath(state().DataDir));
+        state().events.load(EventFilePath(state().inForce.DataDir));
         events().setSorted(c.sortedAfterLoad);
         const QByteArray expected = c.sortedAfterLoad ? savedByName : savedInFileOrder;
-        state().events.save(EventFilePath(state().DataDir));
+        state().events.save(EventFilePath(state().inForce.DataDir));
         EXPECT_EQ(readEventFile().toHex(), expected.toHex());
-        state().events.save(EventFilePath(state().DataDir));
+        state().events.save(EventFilePath(state().inForce.DataDir));
         EXPECT_EQ(readEventFile().toHex(), expected.toHex());
     }
 }
 
 TEST_F(EventFileTest, RowsAddedTakeTheirDateFromTheTextInTodaysCentury) {
     writeEventFile(Header() + Record(EncodeDate(1931, 5, 17), "Dario", "Compleanno"));
-    state().events.load(EventFilePath(state().DataDir));
+    state().events.load(EventFilePath(state().inForce.DataDir));
     events().add(MakeEvent("Anna", "17/05/31", "Compleanno"));
     events().add(MakeEvent("Bruno", "17/05/31", "Compleanno"));
-    state().events.save(EventFilePath(state().DataDir));
+    state().events.save(EventFilePath(state().inForce.DataDir));
     EXPECT_EQ(readEventFile().toHex(),
               (SavedHeader +
                Record(EncodeDate(1931, 5, 17), "Dario" + QByteArray(25, ' '), "Compleanno  ") +
@@ -700,25 +704,27 @@ TEST_F(EventFileTest, ALoadOrASaveLeavesNothingUnwrittenAFailedSaveLeavesTheChan
         bool unwrittenAfter;
     };
     const std::vector<Case> cases = {
-        {"save", [] {}, [this] { state().events.save(EventFilePath(state().DataDir)); }, false},
-        {"save into a missing folder", [this] { state().DataDir = dataDir.path() + "/missing/"; },
-         [this] { state().events.save(EventFilePath(state().DataDir)); }, true},
+        {"save", [] {}, [this] { state().events.save(EventFilePath(state().inForce.DataDir)); },
+         false},
+        {"save into a missing folder",
+         [this] { state().inForce.DataDir = dataDir.path() + "/missing/"; },
+         [this] { state().events.save(EventFilePath(state().inForce.DataDir)); }, true},
         {"load", [this] { writeEventFile(Header() + Record(ChristmasEve, "Anna", "Compleanno")); },
-         [this] { state().events.load(EventFilePath(state().DataDir)); }, false},
+         [this] { state().events.load(EventFilePath(state().inForce.DataDir)); }, false},
         // Whatever the list held before is gone, and what it holds now came from the file.
         {"load of a missing file", [] {},
-         [this] { state().events.load(EventFilePath(state().DataDir)); }, false},
+         [this] { state().events.load(EventFilePath(state().inForce.DataDir)); }, false},
         {"load of a damaged file",
          [this] {
              const QByteArray record = Record(ChristmasEve, "Anna", "Compleanno");
              writeEventFile(Header() + record + record.left(26));
          },
-         [this] { state().events.load(EventFilePath(state().DataDir)); }, false},
+         [this] { state().events.load(EventFilePath(state().inForce.DataDir)); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         QFile::remove(eventFilePath());
-        state().DataDir = dataDir.path() + "/";
+        state().inForce.DataDir = dataDir.path() + "/";
         ReplaceLines(events(), {anna});
         events().markWritten();
         events().add(EventFromLine(bruno));

@@ -1,5 +1,7 @@
 #include "core/Options.h"
 
+#include "core/OptionsInForce.h"
+#include "platform/Errors.h"
 #include "platform/ProfileService.h"
 #include "support/Fakes.h"
 #include "support/FileBytes.h"
@@ -96,6 +98,77 @@ TEST_F(OptionsTest, EveryReadGoesToTheFile) {
     EXPECT_FALSE(options.sorted());
     QFile::remove(QDir(folder.path()).filePath("Quelbin.Ini"));
     EXPECT_EQ(options.daysBefore(), 4);
+}
+
+// The setup dialog's OK stores the options one by one, so a settings file that refuses a write
+// must leave in force just what it left before: the folder and the messages only once stored,
+// the days ahead as soon as the number converts, even when the file then refuses it.
+TEST(OptionsInForceTest, EachValueIsPutInForceInItsOrderWithItsWrite) {
+    enum class Failure { None, SettingsWrite, Convert };
+    struct Case {
+        const char* label;
+        bool fileRefused;
+        std::function<void(OptionsInForce&, const Options&)> store;
+        Failure failure;
+        QString dataDir;
+        bool showMessages;
+        quint8 daysBefore;
+        const char* key;
+        const char* stored; // nullptr: the key is not in the file
+    };
+    const auto folder = [](OptionsInForce& inForce, const Options& options) {
+        inForce.storeDataDirectory(options, "/home/anna/nuova/");
+    };
+    const auto messages = [](OptionsInForce& inForce, const Options& options) {
+        inForce.storeShowMessages(options, true);
+    };
+    const auto days = [](const char* number) {
+        return [number](OptionsInForce& inForce, const Options& options) {
+            inForce.storeDaysBefore(options, number);
+        };
+    };
+    const QString old = "/home/anna/vecchia/";
+    const Case cases[] = {
+        {"folder", false, folder, Failure::None, "/home/anna/nuova/", false, 6, "path",
+         "/home/anna/nuova/"},
+        {"folder refused", true, folder, Failure::SettingsWrite, old, false, 6, "path", nullptr},
+        {"messages", false, messages, Failure::None, old, true, 6, "messages", "True"},
+        {"messages refused", true, messages, Failure::SettingsWrite, old, false, 6, "messages",
+         nullptr},
+        {"days", false, days("8"), Failure::None, old, false, 8, "dayBefore", "8"},
+        {"days past 255", false, days("300"), Failure::None, old, false, 44, "dayBefore", "300"},
+        {"days refused", true, days("8"), Failure::SettingsWrite, old, false, 8, "dayBefore",
+         nullptr},
+        {"days not a number", false, days("4,5"), Failure::Convert, old, false, 6, "dayBefore",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir settings;
+        fakes::SettingsFolder settingsFolder{settings.path()};
+        platform::ProfileService profile{settingsFolder};
+        const Options options{profile};
+        if (c.fileRefused) {
+            ASSERT_TRUE(QDir(settings.path()).mkdir("Quelbin.Ini"));
+        }
+        OptionsInForce inForce{old, 6, false};
+
+        Failure failure = Failure::None;
+        try {
+            c.store(inForce, options);
+        } catch (const platform::SettingsWriteError&) {
+            failure = Failure::SettingsWrite;
+        } catch (const platform::ConvertError&) {
+            failure = Failure::Convert;
+        }
+
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(inForce.DataDir, c.dataDir);
+        EXPECT_EQ(inForce.ShowMessages, c.showMessages);
+        EXPECT_EQ(inForce.DaysBefore, c.daysBefore);
+        EXPECT_EQ(profile.readString("Quelbin.Ini", "setup", c.key, "<none>", 1023),
+                  c.stored ? QString(c.stored) : QString("<none>"));
+    }
 }
 
 } // namespace

@@ -52,7 +52,7 @@ TEST_F(ReminderCheck, BuildsTheSentenceFromDayPhraseArticleTypeAndName) {
         SCOPED_TRACE(c.title);
         desktop.calls.clear();
         state().events.list().clear();
-        state().DaysBefore = c.daysBefore;
+        state().inForce.DaysBefore = c.daysBefore;
         addEvent("Anna", c.date, c.type);
         CheckEvents(state());
         ASSERT_EQ(reminders().size(), 1);
@@ -79,7 +79,7 @@ TEST_F(ReminderCheck, AnnouncesOnlyWhatFallsWithinTheLead) {
         SCOPED_TRACE(c.date.toStdString() + " lead " + std::to_string(c.daysBefore));
         desktop.calls.clear();
         state().events.list().clear();
-        state().DaysBefore = c.daysBefore;
+        state().inForce.DaysBefore = c.daysBefore;
         addEvent("Bruno", c.date, "Compleanno");
         CheckEvents(state());
         EXPECT_EQ(reminders().size(), c.announced ? 1 : 0);
@@ -88,7 +88,7 @@ TEST_F(ReminderCheck, AnnouncesOnlyWhatFallsWithinTheLead) {
 
 TEST_F(ReminderCheck, LooksIntoTheNextYearAcrossNewYear) {
     setToday(QDate(2026, 12, 30));
-    state().DaysBefore = 4;
+    state().inForce.DaysBefore = 4;
     addEvent("Carla", "02/01/90", "Compleanno");
     addEvent("Dario", "04/01/90", "Compleanno");
     CheckEvents(state());
@@ -108,7 +108,7 @@ TEST_F(ReminderCheck, TheTwentyNinthOfFebruaryIsRememberedOnTheTwentyEighthInCom
         {QDate(2028, 2, 29), "Oggi ricordati "},
         {QDate(2026, 12, 30), ""}, // far away: nothing, and no error
     };
-    state().DaysBefore = 4;
+    state().inForce.DaysBefore = 4;
     addEvent("Elena", "29/02/24", "Compleanno");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
@@ -126,7 +126,7 @@ TEST_F(ReminderCheck, TheTwentyNinthOfFebruaryIsRememberedOnTheTwentyEighthInCom
 
 TEST_F(ReminderCheck, EachEventOfTodayBeepsJustBeforeItsDialogInListOrder) {
     setToday(QDate(2026, 12, 16));
-    state().DaysBefore = 4;
+    state().inForce.DaysBefore = 4;
     addEvent("Franco", "16/12/70", "Compleanno");
     addEvent("Gina", "18/12/70", "Compleanno");
     addEvent("Ugo", "16/12/70", "Onomastico");
@@ -142,7 +142,7 @@ TEST_F(ReminderCheck, EachEventOfTodayBeepsJustBeforeItsDialogInListOrder) {
 
 TEST_F(ReminderCheck, ABadDateStopsTheCheckThereAndTheCursorComesBack) {
     setToday(QDate(2026, 12, 16));
-    state().DaysBefore = 4;
+    state().inForce.DaysBefore = 4;
     addEvent("Ivo", "16/12/70", "Compleanno");
     addEvent("Lia", "31/04/70", "Compleanno");
     addEvent("Max", "16/12/70", "Compleanno");

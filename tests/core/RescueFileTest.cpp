@@ -73,8 +73,8 @@ protected:
         QTemporaryDir dataDir;
         EXPECT_TRUE(QFile::copy(path, dataDir.filePath(EventFileName)));
         const QStringList kept = LinesOf(events());
-        state().DataDir = dataDir.path() + "/";
-        state().events.load(EventFilePath(state().DataDir));
+        state().inForce.DataDir = dataDir.path() + "/";
+        state().events.load(EventFilePath(state().inForce.DataDir));
         const QStringList read = LinesOf(events());
         ReplaceLines(events(), kept);
         return read;

@@ -152,7 +152,7 @@ protected:
     ImportVCardFilesTest() {
         dataDir = dataFolder.path() + u'/';
         state().options.setDataDirectory(dataDir);
-        state().DataDir = dataDir;
+        state().inForce.DataDir = dataDir;
         // As loaded from a file, so that the row keeps its year.
         const platform::DateValue birthday = platform::EncodeDate(1990, 5, 17);
         std::vector<Event> rows;
@@ -160,7 +160,7 @@ protected:
                              EventDateText(birthday, formats.current()), vcard::BirthdayType,
                              birthday});
         state().events.list().replaceAll(std::move(rows));
-        state().events.save(EventFilePath(state().DataDir));
+        state().events.save(EventFilePath(state().inForce.DataDir));
         eventFileBefore = Bytes(EventFilePath(dataDir));
     }
 

@@ -38,12 +38,12 @@ public:
         : clock_(QDateTime(QDate(2026, 12, 16), QTime(9, 41, 20))), formats_(regional_),
           folder_(fuzz::WorkFolder().path()), profile_(folder_), errors_(desktop_),
           state_(Services{desktop_, clock_, formats_, wavePlayer_, profile_, errors_}) {
-        state_.DataDir = fuzz::WorkFolder().path() + u'/';
+        state_.inForce.DataDir = fuzz::WorkFolder().path() + u'/';
     }
 
     AppState& state() { return state_; }
     EventList& events() { return state_.events.list(); }
-    QString eventFile() { return EventFilePath(state_.DataDir); }
+    QString eventFile() { return EventFilePath(state_.inForce.DataDir); }
 
 private:
     fakes::Desktop desktop_;
@@ -103,7 +103,7 @@ ExpectedLoad ExpectedLoadOf(const QByteArray& bytes) {
 
 Outcome Load(AppState& state) {
     try {
-        state.events.load(EventFilePath(state.DataDir));
+        state.events.load(EventFilePath(state.inForce.DataDir));
         return Outcome::Loaded;
     } catch (const platform::ConvertError&) {
         return Outcome::BadDate;
@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // What was loaded, also after a failure, is saved whole and loads again the same.
     try {
-        program->state().events.save(EventFilePath(program->state().DataDir));
+        program->state().events.save(EventFilePath(program->state().inForce.DataDir));
     } catch (const platform::Error& error) {
         fuzz::PropertyFailed("loaded lines can be saved",
                              error.message() + u' ' + Describe(loaded));

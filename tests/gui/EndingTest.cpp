@@ -72,8 +72,8 @@ protected:
         desktop.calls.clear();
     }
 
-    void refuseEvents() { state().DataDir = dataDir.path() + "/missing/"; }
-    void acceptEvents() { state().DataDir = dataDir.path() + "/"; }
+    void refuseEvents() { state().inForce.DataDir = dataDir.path() + "/missing/"; }
+    void acceptEvents() { state().inForce.DataDir = dataDir.path() + "/"; }
     // A folder where the settings file should be: every write of a setting is refused.
     void refuseSettings() { ASSERT_TRUE(QDir(settingsDir.path()).mkpath("Quelbin.Ini/inside")); }
     // A file where the state folder should be: no rescue file can be made.
@@ -87,13 +87,13 @@ protected:
         EXPECT_TRUE(ValidateEventFile(path)) << path.toStdString();
         QTemporaryDir other;
         EXPECT_TRUE(QFile::copy(path, other.filePath(EventFileName)));
-        const QString dataDirKept = state().DataDir;
+        const QString dataDirKept = state().inForce.DataDir;
         const QStringList kept = LinesOf(events());
-        state().DataDir = other.path() + "/";
-        state().events.load(EventFilePath(state().DataDir));
+        state().inForce.DataDir = other.path() + "/";
+        state().events.load(EventFilePath(state().inForce.DataDir));
         const QStringList read = LinesOf(events());
         ReplaceLines(events(), kept);
-        state().DataDir = dataDirKept;
+        state().inForce.DataDir = dataDirKept;
         return read;
     }
     QStringList eventFileLines() { return linesOf(eventFilePath()); }

@@ -150,7 +150,7 @@ protected:
     QStringList eventFileLines() {
         EXPECT_TRUE(ValidateEventFile(eventFilePath()));
         const QStringList kept = LinesOf(events());
-        state().events.load(EventFilePath(state().DataDir));
+        state().events.load(EventFilePath(state().inForce.DataDir));
         const QStringList read = LinesOf(events());
         ReplaceLines(events(), kept);
         return read;
@@ -159,9 +159,9 @@ protected:
     // The state of a program just started: nothing read yet, the clock not yet running.
     void startAfresh() {
         state().events.reset();
-        state().DataDir.clear();
-        state().ShowMessages = false;
-        state().DaysBefore = 0;
+        state().inForce.DataDir.clear();
+        state().inForce.ShowMessages = false;
+        state().inForce.DaysBefore = 0;
         program.QelTimer()->Timer1->setEnabled(false);
     }
 
@@ -770,8 +770,8 @@ protected:
           alsa(soundDir.path(), platform::test::ScopedAlsaConfig::fileDevice(playedPath())),
           program(Services{desktop, clock, formats, *player, profile, errors}) {
         program.create();
-        state().DataDir = dataFolder() + "/";
-        state().ShowMessages = true;
+        state().inForce.DataDir = dataFolder() + "/";
+        state().inForce.ShowMessages = true;
         window().TimeField->setText("07.30");
     }
 

@@ -67,14 +67,14 @@ protected:
 
     // A valid event file holding lines, written the way the program writes it.
     void writeEventFile(const QStringList& lines) {
-        const QString dataDirBefore = state().DataDir;
-        state().DataDir = folder() + "/";
+        const QString dataDirBefore = state().inForce.DataDir;
+        state().inForce.DataDir = folder() + "/";
         ReplaceLines(events(), lines);
-        state().events.save(EventFilePath(state().DataDir));
+        state().events.save(EventFilePath(state().inForce.DataDir));
         // Back to a list that holds nothing yet, as before any load: nothing typed into it
         // that the setup dialog's OK would save over the file.
         state().events.reset();
-        state().DataDir = dataDirBefore;
+        state().inForce.DataDir = dataDirBefore;
     }
 
     // Runs the start-up routine as the program does, its errors going to the error box.
@@ -95,9 +95,9 @@ TEST_F(StartupRoutine, ReadsTheSettingsLoadsTheEventsAndStartsTheClock) {
 
     runStartup();
 
-    EXPECT_EQ(state().DataDir, folder() + "/");
-    EXPECT_TRUE(state().ShowMessages);
-    EXPECT_EQ(state().DaysBefore, 7);
+    EXPECT_EQ(state().inForce.DataDir, folder() + "/");
+    EXPECT_TRUE(state().inForce.ShowMessages);
+    EXPECT_EQ(state().inForce.DaysBefore, 7);
     EXPECT_EQ(LinesOf(events()), QStringList({Anna, Bruno}));
     EXPECT_TRUE(clockRuns());
     EXPECT_FALSE(setup().isVisible());
@@ -120,9 +120,9 @@ TEST_F(StartupRoutine, TheLeadIsFourUnlessTheSettingIsAWholeNumber) {
             store("dayBefore", *c.stored);
         else
             forget("dayBefore");
-        state().DaysBefore = 99;
+        state().inForce.DaysBefore = 99;
         runStartup();
-        EXPECT_EQ(state().DaysBefore, c.expected);
+        EXPECT_EQ(state().inForce.DaysBefore, c.expected);
         EXPECT_EQ(shown("error"), QStringList());
     }
 }
@@ -315,11 +315,11 @@ TEST_F(FirstStart, AsksForTheFolderThenGoesOnWithTheChosenSettings) {
     EXPECT_FALSE(seen().clockRan);
     EXPECT_EQ(seen().directory, QDir::currentPath());
     EXPECT_FALSE(setup().isVisible());
-    EXPECT_EQ(state().DataDir, folder() + "/");
+    EXPECT_EQ(state().inForce.DataDir, folder() + "/");
     EXPECT_EQ(stored("path"), folder() + "/");
     EXPECT_TRUE(ValidateEventFile(folder() + "/Quelbin.Ric"));
     EXPECT_TRUE(clockRuns());
-    EXPECT_EQ(state().DaysBefore, 4);
+    EXPECT_EQ(state().inForce.DaysBefore, 4);
     EXPECT_EQ(shown("error"), QStringList());
 }
 
@@ -347,7 +347,7 @@ TEST_F(FirstStart, MessagesUntickedInTheDialogEvenWhenTheSettingSaysTrue) {
     runStartup();
     EXPECT_FALSE(seen().messagesTicked);
     EXPECT_EQ(stored("messages"), "False");
-    EXPECT_FALSE(state().ShowMessages);
+    EXPECT_FALSE(state().inForce.ShowMessages);
 }
 
 TEST_F(FirstStart, AStoredFolderWithoutAValidFileStartsTheListThere) {
@@ -364,7 +364,7 @@ TEST_F(FirstStart, AStoredFolderWithoutAValidFileStartsTheListThere) {
 
     EXPECT_EQ(shown("message"), QStringList({"File eventi mancante o errato."}));
     EXPECT_EQ(seen().directory, otherFolder);
-    EXPECT_EQ(state().DataDir, folder() + "/");
+    EXPECT_EQ(state().inForce.DataDir, folder() + "/");
 }
 
 TEST_F(FirstStart, AStoredFolderThatIsGoneLeavesTheListWhereItIs) {
@@ -384,9 +384,9 @@ TEST_F(StartupRoutine, ShowingTheProgramQueuesItForTheEventLoop) {
     program.showMainWindow();
     EXPECT_TRUE(program.QelTimer()->isVisible());
     EXPECT_FALSE(clockRuns());
-    EXPECT_TRUE(state().DataDir.isEmpty());
+    EXPECT_TRUE(state().inForce.DataDir.isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return clockRuns(); }));
-    EXPECT_EQ(state().DataDir, folder() + "/");
+    EXPECT_EQ(state().inForce.DataDir, folder() + "/");
     EXPECT_EQ(LinesOf(events()), QStringList({Anna, Bruno}));
     program.QelTimer()->hide();
 }

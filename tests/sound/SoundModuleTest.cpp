@@ -271,8 +271,8 @@ TEST(SoundModuleLoading, AnAlarmWithoutTheModuleSaysWhyAndBeeps) {
     writeWave(dataDir.filePath(QStringLiteral("Quelbin.wav")), std::vector<qint16>(800, 1000),
               8000);
     AppState& state = program.state();
-    state.DataDir = dataDir.path() + QLatin1Char('/');
-    state.ShowMessages = true;
+    state.inForce.DataDir = dataDir.path() + QLatin1Char('/');
+    state.inForce.ShowMessages = true;
     program.QelTimer()->TimeField->setText(QStringLiteral("07.30"));
     clock.current = clock.current.addSecs(1);
     program.QelTimer()->Timer1Timer();

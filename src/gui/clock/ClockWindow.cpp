@@ -1,7 +1,8 @@
 #include "gui/clock/ClockWindow.h"
 
-#include "core/AppState.h"
 #include "core/DataFiles.h"
+#include "core/Options.h"
+#include "core/OptionsInForce.h"
 #include "core/ProgramSettings.h"
 #include "core/SettingsStore.h"
 #include "desktop/Accessibility.h"
@@ -44,16 +45,19 @@ QFont clockFont(const QFont& base) {
 
 } // namespace
 
-TQelTimer::TQelTimer(AppState& state, platform::MediaPlayer& alarmPlayer)
-    : state_(state), alarmPlayer_(alarmPlayer) {
+TQelTimer::TQelTimer(platform::DesktopServices& desktop, const platform::Clock& clock,
+                     platform::Formats& formats, platform::ErrorHandler& errors,
+                     const Options& options, const OptionsInForce& inForce,
+                     platform::MediaPlayer& alarmPlayer)
+    : desktop_(desktop), clock_(clock), formats_(formats), errors_(errors), options_(options),
+      inForce_(inForce), alarmPlayer_(alarmPlayer) {
     setObjectName(QStringLiteral("QelTimer"));
     setWindowTitle(QStringLiteral("Quelbin"));
     buildControls();
     buildMenu();
-    Timer1 = new SecondTimer(state_.services.clock, this);
+    Timer1 = new SecondTimer(clock_, this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    connect(Timer1, &SecondTimer::timeout, this,
-            state_.services.errors.guarded([this] { Timer1Timer(); }));
+    connect(Timer1, &SecondTimer::timeout, this, errors_.guarded([this] { Timer1Timer(); }));
     platform::SetFixedWindow(this, sizeHint(), platform::TitleButtons::MinimizeClose);
     platform::ApplyAccessibleNames(this);
     FormCreate();
@@ -82,7 +86,7 @@ void TQelTimer::buildControls() {
     InfoButton->setToolTip(QStringLiteral("Informazioni sull'autore"));
     InfoButton->setCursor(Qt::WhatsThisCursor);
     connect(InfoButton, &QPushButton::clicked, this,
-            state_.services.errors.guarded([this] { InfoButtonClick(); }));
+            errors_.guarded([this] { InfoButtonClick(); }));
 
     TimeField = new QLineEdit(client);
     TimeField->setObjectName(QStringLiteral("TimeField"));
@@ -116,44 +120,41 @@ void TQelTimer::buildMenu() {
     Prova1 = QuelbinMenu->addMenu(QStringLiteral("Menu Quelbin"));
     Prova1->setObjectName(QStringLiteral("Prova1"));
     Info1 = addMenuItem("Info1", QStringLiteral("Info"), QKeySequence());
-    connect(Info1, &QAction::triggered, this,
-            state_.services.errors.guarded([this] { Info1Click(); }));
+    connect(Info1, &QAction::triggered, this, errors_.guarded([this] { Info1Click(); }));
     Eventi1 =
         addMenuItem("Eventi1", QStringLiteral("Eventi"), QKeySequence(QStringLiteral("Ctrl+E")));
     MurphyMenu =
         addMenuItem("MurphyMenu", QStringLiteral("Murphy"), QKeySequence(QStringLiteral("Ctrl+M")));
     Setup1 = addMenuItem("Setup1", QStringLiteral("Setup"), QKeySequence(QStringLiteral("Ctrl+S")));
     Quit1 = addMenuItem("Quit1", QStringLiteral("Quit"), QKeySequence(QStringLiteral("Ctrl+Q")));
-    connect(Quit1, &QAction::triggered, this,
-            state_.services.errors.guarded([this] { Quit1Click(); }));
+    connect(Quit1, &QAction::triggered, this, errors_.guarded([this] { Quit1Click(); }));
 }
 
 void TQelTimer::FormCreate() {
-    platform::UseProgramSeparators(state_.services.formats.current());
+    platform::UseProgramSeparators(formats_.current());
 }
 
 QString TQelTimer::formatNow(const QString& pattern) const {
-    return platform::FormatDateTime(pattern, platform::ToDateValue(state_.services.clock.now()),
-                                    state_.services.formats.current());
+    return platform::FormatDateTime(pattern, platform::ToDateValue(clock_.now()),
+                                    formats_.current());
 }
 
 void TQelTimer::Timer1Timer() {
-    platform::FormatSettings& formats = state_.services.formats.current();
+    platform::FormatSettings& formats = formats_.current();
     formats.timeSeparator = platform::ProgramTimeSeparator;
-    const QDateTime now = state_.services.clock.now();
+    const QDateTime now = clock_.now();
     const QString nowText =
         platform::FormatDateTime(QStringLiteral("hh:nn:ss"), platform::ToDateValue(now), formats);
     TimeTime->setText(nowText);
-    state_.services.desktop.setApplicationTitle(QStringLiteral("Ora ") + nowText +
-                                                QStringLiteral(" Qb ") + TimeField->text());
+    desktop_.setApplicationTitle(QStringLiteral("Ora ") + nowText + QStringLiteral(" Qb ") +
+                                 TimeField->text());
     const QString target = TimeField->text() + formats.timeSeparator + QStringLiteral("00");
     if (!alarmDueUpTo(now, target))
         return;
-    state_.services.desktop.restoreApplication();
+    desktop_.restoreApplication();
     PlayAlarmSound();
-    state_.services.desktop.messageDialog(platform::DialogKind::Information,
-                                          QStringLiteral("E' Ora !!!"),
-                                          {platform::DialogButton::Ok}, platform::DialogButton::Ok);
+    desktop_.messageDialog(platform::DialogKind::Information, QStringLiteral("E' Ora !!!"),
+                           {platform::DialogButton::Ok}, platform::DialogButton::Ok);
 }
 
 // Compares the alarm text with every second after the last one compared, up to now, and marks
@@ -168,7 +169,7 @@ bool TQelTimer::alarmDueUpTo(const QDateTime& now, const QString& target) {
         return false;
     lastCheckedSecond_ = nowSecond;
 
-    const platform::FormatSettings& formats = state_.services.formats.current();
+    const platform::FormatSettings& formats = formats_.current();
     for (qint64 second = first; second <= nowSecond; ++second) {
         const QDateTime moment = QDateTime::fromSecsSinceEpoch(second);
         const QString text = platform::FormatDateTime(QStringLiteral("hh:nn:ss"),
@@ -193,28 +194,27 @@ void TQelTimer::TimeFieldClick() {
 void TQelTimer::TimeFieldKeyPress(QChar& key) {
     if (key != QChar(13))
         return;
-    state_.TimeValid = true;
+    timeValid_ = true;
     platform::DateValue time = 0;
     try {
-        time = platform::StrToTime(TimeField->text(), state_.services.formats.current());
+        time = platform::StrToTime(TimeField->text(), formats_.current());
     } catch (const platform::ConvertError&) {
-        state_.TimeValid = false;
+        timeValid_ = false;
     }
-    platform::DesktopServices& desktop = state_.services.desktop;
-    if (state_.TimeValid) {
-        TimeField->setText(platform::FormatDateTime(QStringLiteral("hh:nn"), time,
-                                                    state_.services.formats.current()));
-        if (state_.ShowMessages)
-            desktop.messageDialog(platform::DialogKind::Information,
-                                  QStringLiteral("Quelbin settata alle : ") + TimeField->text(),
-                                  {platform::DialogButton::Ok}, platform::DialogButton::Ok);
+    if (timeValid_) {
+        TimeField->setText(
+            platform::FormatDateTime(QStringLiteral("hh:nn"), time, formats_.current()));
+        if (inForce_.ShowMessages)
+            desktop_.messageDialog(platform::DialogKind::Information,
+                                   QStringLiteral("Quelbin settata alle : ") + TimeField->text(),
+                                   {platform::DialogButton::Ok}, platform::DialogButton::Ok);
         InfoButton->setFocus();
-        desktop.minimizeApplication();
+        desktop_.minimizeApplication();
     } else {
-        if (state_.ShowMessages)
-            desktop.messageDialog(platform::DialogKind::Error,
-                                  QStringLiteral("L'orario e' errato. Formato orario [HH.MM]"),
-                                  {platform::DialogButton::Ok}, platform::DialogButton::Ok);
+        if (inForce_.ShowMessages)
+            desktop_.messageDialog(platform::DialogKind::Error,
+                                   QStringLiteral("L'orario e' errato. Formato orario [HH.MM]"),
+                                   {platform::DialogButton::Ok}, platform::DialogButton::Ok);
         mySetTime();
     }
 }
@@ -227,7 +227,7 @@ void TQelTimer::PlayAlarmSound() {
     platform::MediaPlayer& player = alarmPlayer_;
     bool failed = false;
     try {
-        player.setFileName(AlarmSoundPath(state_.DataDir));
+        player.setFileName(AlarmSoundPath(inForce_.DataDir));
         player.open();
         player.play();
     } catch (...) {
@@ -236,12 +236,11 @@ void TQelTimer::PlayAlarmSound() {
     player.close();
     if (!failed)
         return;
-    platform::DesktopServices& desktop = state_.services.desktop;
-    if (state_.ShowMessages)
-        desktop.showMessage(QStringLiteral("Media error : ") + player.errorMessage());
+    if (inForce_.ShowMessages)
+        desktop_.showMessage(QStringLiteral("Media error : ") + player.errorMessage());
     for (int i = 0; i < FallbackBeeps; ++i) {
-        desktop.beep();
-        desktop.pause(FallbackBeepPauseMs);
+        desktop_.beep();
+        desktop_.pause(FallbackBeepPauseMs);
     }
 }
 
@@ -263,12 +262,12 @@ void TQelTimer::StartClock() {
 
 void TQelTimer::FormActivate() {
     emit activatedFromAnotherWindow();
-    state_.services.formats.current().timeSeparator = platform::ProgramTimeSeparator;
+    formats_.current().timeSeparator = platform::ProgramTimeSeparator;
     TimeTime->setText(formatNow(QStringLiteral("hh:nn:ss")));
     InfoButton->setFocus();
-    if (state_.options.minimize()) {
+    if (options_.minimize()) {
         emit minimizeOptionInForce();
-        state_.services.desktop.minimizeApplication();
+        desktop_.minimizeApplication();
     }
 }
 
@@ -296,7 +295,7 @@ bool TQelTimer::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             QChar enter(13);
-            state_.services.errors.run([&] { TimeFieldKeyPress(enter); });
+            errors_.run([&] { TimeFieldKeyPress(enter); });
         }
         break;
     }
@@ -304,8 +303,7 @@ bool TQelTimer::eventFilter(QObject* watched, QEvent* event) {
         // Selecting the whole text must come after the line edit has placed its cursor for
         // the click, so the reaction waits for the event to be done.
         QMetaObject::invokeMethod(
-            this, [this] { state_.services.errors.run([this] { TimeFieldClick(); }); },
-            Qt::QueuedConnection);
+            this, [this] { errors_.run([this] { TimeFieldClick(); }); }, Qt::QueuedConnection);
         break;
     default:
         break;
@@ -317,7 +315,7 @@ bool TQelTimer::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowActivate:
         if (anotherWindowWasActive_)
-            state_.services.errors.run([this] { FormActivate(); });
+            errors_.run([this] { FormActivate(); });
         break;
     case QEvent::WindowDeactivate:
         // By now the application's active window is the one taking over, or none when the
@@ -350,17 +348,17 @@ void TQelTimer::closeEvent(QCloseEvent* event) {
     // it would leave it running out of reach.
     bool mayEnd = !mayEnd_;
     if (mayEnd_)
-        state_.services.errors.run([this, &mayEnd] { mayEnd = mayEnd_(); });
+        errors_.run([this, &mayEnd] { mayEnd = mayEnd_(); });
     if (!mayEnd) {
         event->ignore();
         return;
     }
     event->accept();
-    state_.services.desktop.endApplication();
+    desktop_.endApplication();
 }
 
 void TQelTimer::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange)
-        state_.services.formats.reloadFromSystem();
+        formats_.reloadFromSystem();
     QMainWindow::changeEvent(event);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class Options;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -12,11 +13,15 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class SecondTimer;
-struct AppState;
+struct OptionsInForce;
 
 namespace platform {
+class Clock;
+class DesktopServices;
+class ErrorHandler;
+class Formats;
 class MediaPlayer;
-}
+} // namespace platform
 
 // The main window: the running clock, the alarm field, the Info button and the menu that
 // opens every other window. Closing it ends the program. The alarm plays through the player
@@ -24,7 +29,9 @@ class MediaPlayer;
 class TQelTimer : public QMainWindow {
     Q_OBJECT
 public:
-    TQelTimer(AppState& state, platform::MediaPlayer& alarmPlayer);
+    TQelTimer(platform::DesktopServices& desktop, const platform::Clock& clock,
+              platform::Formats& formats, platform::ErrorHandler& errors, const Options& options,
+              const OptionsInForce& inForce, platform::MediaPlayer& alarmPlayer);
 
     // Asked at every close whether the program may end now; without one it may.
     void setEndCheck(std::function<bool()> mayEnd) { mayEnd_ = std::move(mayEnd); }
@@ -46,6 +53,9 @@ public:
     // Runs whenever this window takes over from another window of the program, and at its
     // first activation.
     void FormActivate();
+
+    // Whether the alarm text typed last converted as a time.
+    bool timeValid() const { return timeValid_; }
 
     QLabel* OraLabel = nullptr;
     QLabel* TimeLabel = nullptr;
@@ -84,8 +94,14 @@ private:
     QString formatNow(const QString& pattern) const;
     bool alarmDueUpTo(const QDateTime& now, const QString& target);
 
-    AppState& state_;
+    platform::DesktopServices& desktop_;
+    const platform::Clock& clock_;
+    platform::Formats& formats_;
+    platform::ErrorHandler& errors_;
+    const Options& options_;
+    const OptionsInForce& inForce_;
     platform::MediaPlayer& alarmPlayer_;
+    bool timeValid_ = false;
     std::function<bool()> mayEnd_;
     bool placed_ = false;
     // The last wall-clock second (seconds since the epoch) compared with the alarm, so that

@@ -1,7 +1,7 @@
 #include "gui/events/EventEditor.h"
 
-#include "core/AppState.h"
 #include "core/EventLayouts.h"
+#include "core/OptionsInForce.h"
 #include "core/TextColumns.h"
 #include "desktop/Accessibility.h"
 #include "desktop/WindowLook.h"
@@ -86,7 +86,11 @@ int TypeItemFor(const QString& type, const QStringList& captions) {
 
 // A dialog of the main window: window managers keep it with the main window and, where they
 // honour the hints, give it neither a minimise nor a maximise box.
-TInputForm::TInputForm(AppState& state, QWidget* mainWindow) : QDialog(mainWindow), state_(state) {
+TInputForm::TInputForm(platform::DesktopServices& desktop, const platform::Clock& clock,
+                       const platform::Formats& formats, platform::ErrorHandler& errors,
+                       const OptionsInForce& inForce, QWidget* mainWindow)
+    : QDialog(mainWindow), desktop_(desktop), clock_(clock), formats_(formats), errors_(errors),
+      inForce_(inForce) {
     setObjectName(QStringLiteral("InputForm"));
     setWindowTitle(QStringLiteral("InputForm"));
     buildControls();
@@ -107,7 +111,7 @@ void TInputForm::buildControls() {
 
     Label2 = new QLabel(QStringLiteral("Data"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    dateInput = new MaskedDateEdit(state_.services.desktop, state_.services.errors, this);
+    dateInput = new MaskedDateEdit(desktop_, errors_, this);
     dateInput->setObjectName(QStringLiteral("dateInput"));
     Label2->setBuddy(dateInput);
 
@@ -145,10 +149,9 @@ void TInputForm::buildControls() {
 }
 
 void TInputForm::connectHandlers() {
-    platform::ErrorHandler& errors = state_.services.errors;
-    connect(okButton, &QPushButton::clicked, this, errors.guarded([this] { okButtonClick(); }));
+    connect(okButton, &QPushButton::clicked, this, errors_.guarded([this] { okButtonClick(); }));
     connect(cancelButton, &QPushButton::clicked, this,
-            errors.guarded([this] { cancelButtonClick(); }));
+            errors_.guarded([this] { cancelButtonClick(); }));
 }
 
 void TInputForm::EnterNewEvent() {
@@ -178,9 +181,8 @@ bool TInputForm::nameGiven() {
         return true;
     // The box as the user left it in the setup dialog, which need not be what is stored.
     if (missingNameTold_)
-        state_.services.desktop.messageDialog(
-            platform::DialogKind::Information, QStringLiteral("Manca il nome !"),
-            {platform::DialogButton::Yes}, platform::DialogButton::Yes);
+        desktop_.messageDialog(platform::DialogKind::Information, QStringLiteral("Manca il nome !"),
+                               {platform::DialogButton::Yes}, platform::DialogButton::Yes);
     inputName->setFocus(Qt::OtherFocusReason);
     return false;
 }
@@ -188,15 +190,13 @@ bool TInputForm::nameGiven() {
 bool TInputForm::dateConverts() {
     try {
         // The value only proves the text a date; the line keeps the text as typed.
-        platform::StrToDate(dateInput->text(), state_.services.formats.current(),
-                            state_.services.clock.today().year());
+        platform::StrToDate(dateInput->text(), formats_.current(), clock_.today().year());
         return true;
     } catch (const platform::ConvertError&) {
-        if (state_.ShowMessages)
-            state_.services.desktop.messageDialog(
-                platform::DialogKind::Information,
-                QStringLiteral("La data e' errata. Formato data [GG/MM/YY]"),
-                {platform::DialogButton::Yes}, platform::DialogButton::Yes);
+        if (inForce_.ShowMessages)
+            desktop_.messageDialog(platform::DialogKind::Information,
+                                   QStringLiteral("La data e' errata. Formato data [GG/MM/YY]"),
+                                   {platform::DialogButton::Yes}, platform::DialogButton::Yes);
         dateInput->setFocus(Qt::OtherFocusReason);
         return false;
     }
@@ -231,7 +231,7 @@ void TInputForm::cancelButtonClick() {
 }
 
 void TInputForm::reject() {
-    state_.services.errors.run([this] { cancelButtonClick(); });
+    errors_.run([this] { cancelButtonClick(); });
 }
 
 void TInputForm::showEvent(QShowEvent* event) {

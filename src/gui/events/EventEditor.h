@@ -11,7 +11,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class RadioGroup;
-struct AppState;
+struct OptionsInForce;
+
+namespace platform {
+class Clock;
+class DesktopServices;
+class ErrorHandler;
+class Formats;
+} // namespace platform
 
 // The small dialog in which one event's name, date and type are entered: modeless for a new
 // event, modally for a change of an existing one. Created once and only shown and hidden, so
@@ -21,7 +28,9 @@ class TInputForm : public QDialog {
     Q_OBJECT
 public:
     // A dialog of the main window.
-    TInputForm(AppState& state, QWidget* mainWindow);
+    TInputForm(platform::DesktopServices& desktop, const platform::Clock& clock,
+               const platform::Formats& formats, platform::ErrorHandler& errors,
+               const OptionsInForce& inForce, QWidget* mainWindow);
 
     // Opens empty, not modal, for a new event; OK gives it through newEventEntered.
     void EnterNewEvent();
@@ -68,7 +77,11 @@ private:
     QString chosenType() const;
     Event enteredEvent() const;
 
-    AppState& state_;
+    platform::DesktopServices& desktop_;
+    const platform::Clock& clock_;
+    const platform::Formats& formats_;
+    platform::ErrorHandler& errors_;
+    const OptionsInForce& inForce_;
     bool placed_ = false;
     bool missingNameTold_ = false;
     // The event being changed, from a change's showing until the dialog closes.

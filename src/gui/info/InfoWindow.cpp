@@ -1,6 +1,5 @@
 #include "gui/info/InfoWindow.h"
 
-#include "core/AppState.h"
 #include "core/Release.h"
 #include "desktop/Accessibility.h"
 #include "desktop/WindowLook.h"
@@ -71,7 +70,7 @@ void ReplaceLine(QPlainTextEdit* memo, int line, const QString& text) {
 
 } // namespace
 
-TinfoForm::TinfoForm(AppState& state) : state_(state) {
+TinfoForm::TinfoForm(platform::ErrorHandler& errors) : errors_(errors) {
     setObjectName(QStringLiteral("infoForm"));
     setWindowTitle(QStringLiteral("infoForm"));
     buildPanel();
@@ -119,8 +118,7 @@ void TinfoForm::buildCloseButton() {
     BitBtn1->setGeometry(ClosePlace);
     // A tool button answers the space bar only; Enter is taken here.
     BitBtn1->installEventFilter(this);
-    connect(BitBtn1, &QToolButton::clicked, this,
-            state_.services.errors.guarded([this] { BitBtn1Click(); }));
+    connect(BitBtn1, &QToolButton::clicked, this, errors_.guarded([this] { BitBtn1Click(); }));
 }
 
 void TinfoForm::buildMemo() {
@@ -154,7 +152,7 @@ void TinfoForm::buildHiddenLabel() {
     // Above the memo, so that its clicks reach it while the memo is disabled.
     hiddenLabel->raise();
     connect(hiddenLabel, &ClickArea::clicked, this,
-            state_.services.errors.guarded([this] { hiddenLabelClick(); }));
+            errors_.guarded([this] { hiddenLabelClick(); }));
 }
 
 void TinfoForm::ShowInfo() {
@@ -187,7 +185,7 @@ void TinfoForm::Memo1Enter() {
 
 bool TinfoForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Memo1 && event->type() == QEvent::FocusIn) {
-        state_.services.errors.run([this] { Memo1Enter(); });
+        errors_.run([this] { Memo1Enter(); });
         return true;
     }
     if (watched == BitBtn1 && event->type() == QEvent::KeyPress) {

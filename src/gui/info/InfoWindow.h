@@ -6,7 +6,10 @@ class ClickArea;
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
-struct AppState;
+
+namespace platform {
+class ErrorHandler;
+}
 
 // The window with the program's release, its maker and a short notice. It is created once,
 // hidden, and only shown and hidden afterwards; the main window puts it away whenever the
@@ -14,7 +17,7 @@ struct AppState;
 class TinfoForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TinfoForm(AppState& state);
+    explicit TinfoForm(platform::ErrorHandler& errors);
 
     // Shows the window in front, without making it modal, with the release and the maker.
     void ShowInfo();
@@ -45,6 +48,6 @@ private:
     void buildHiddenLabel();
     void dressForFirstShowing();
 
-    AppState& state_;
+    platform::ErrorHandler& errors_;
     bool dressed_ = false;
 };

@@ -1,7 +1,7 @@
 #include "gui/murphy/MurphyWindow.h"
 
-#include "core/AppState.h"
 #include "core/MurphyFile.h"
+#include "core/OptionsInForce.h"
 #include "desktop/Accessibility.h"
 #include "desktop/WindowLook.h"
 #include "platform/Clock.h"
@@ -65,7 +65,9 @@ std::uint32_t ClockSeed(const platform::Clock& clock) {
 
 } // namespace
 
-TMurphyForm::TMurphyForm(AppState& state) : state_(state) {
+TMurphyForm::TMurphyForm(const platform::Clock& clock, const platform::Formats& formats,
+                         platform::ErrorHandler& errors, const OptionsInForce& inForce)
+    : clock_(clock), formats_(formats), errors_(errors), inForce_(inForce) {
     setObjectName(QStringLiteral("MurphyForm"));
     setWindowTitle(QStringLiteral("Murphy"));
     buildMemos();
@@ -115,18 +117,17 @@ void TMurphyForm::FormShow() {
 
 void TMurphyForm::LoadMurphyMessage() {
     filled_ = true;
-    SetCentredText(MemoDate,
-                   platform::FormatDateTime(QLatin1String(DatePattern),
-                                            platform::ToDateValue(state_.services.clock.now()),
-                                            state_.services.formats.current()));
+    SetCentredText(MemoDate, platform::FormatDateTime(QLatin1String(DatePattern),
+                                                      platform::ToDateValue(clock_.now()),
+                                                      formats_.current()));
     // Cleared first, so that a file that fails to read leaves no saying of an earlier showing.
     SetCentredText(Memo1, QString());
     SetCentredText(Memo2, QString());
-    const QString path = MurphyFilePath(state_.DataDir);
+    const QString path = MurphyFilePath(inForce_.DataDir);
     if (!SomethingAt(path))
         return;
     const QStringList lines = ReadMurphyFile(path);
-    const qsizetype pick = DrawMurphyPick(MurphyPairCount(lines), ClockSeed(state_.services.clock));
+    const qsizetype pick = DrawMurphyPick(MurphyPairCount(lines), ClockSeed(clock_));
     const MurphyMessage message = MurphyMessageForPick(lines, pick);
     SetCentredText(Memo1, message.first);
     SetCentredText(Memo2, message.second);
@@ -158,7 +159,7 @@ bool TMurphyForm::eventFilter(QObject* watched, QEvent* event) {
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::FocusIn:
-        state_.services.errors.run([this] { MemoDateEnter(); });
+        errors_.run([this] { MemoDateEnter(); });
         return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
@@ -176,7 +177,7 @@ bool TMurphyForm::eventFilter(QObject* watched, QEvent* event) {
             pressedMemo_ == memo && memo->viewport()->rect().contains(mouse->position().toPoint());
         pressedMemo_ = nullptr;
         if (clicked)
-            state_.services.errors.run([this] { MemoDateClick(); });
+            errors_.run([this] { MemoDateClick(); });
         return true;
     }
     default:

@@ -3,7 +3,13 @@
 #include <QDialog>
 
 class QTextEdit;
-struct AppState;
+struct OptionsInForce;
+
+namespace platform {
+class Clock;
+class ErrorHandler;
+class Formats;
+} // namespace platform
 
 // The window with today's date and a saying picked at random from "Murphy.Dat". It is created
 // once and only shown and hidden; each showing fills it anew. A click on any of its three text
@@ -11,7 +17,8 @@ struct AppState;
 class TMurphyForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TMurphyForm(AppState& state);
+    TMurphyForm(const platform::Clock& clock, const platform::Formats& formats,
+                platform::ErrorHandler& errors, const OptionsInForce& inForce);
 
     // Handlers, public so that OpenMurphy and the main window's menu can call them.
     void FormShow();
@@ -35,7 +42,11 @@ private:
     QTextEdit* addMemo(const char* name, int height, const QColor& textColour, int pixelSize);
     QTextEdit* memoOf(QObject* watched) const;
 
-    AppState& state_;
+    const platform::Clock& clock_;
+    const platform::Formats& formats_;
+    platform::ErrorHandler& errors_;
+    // Where the file of sayings is looked for.
+    const OptionsInForce& inForce_;
     // The memo where the left button went down, so that only a press and release on the same
     // memo count as a click.
     QTextEdit* pressedMemo_ = nullptr;

@@ -15,7 +15,6 @@
 #include "platform/DesktopServices.h"
 #include "platform/ErrorHandler.h"
 #include "platform/RegionalSettings.h"
-#include "platform/TextConversions.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -136,12 +135,13 @@ void TSetup::connectHandlers() {
 }
 
 void TSetup::Setup1Click() {
-    CheckBox1->setChecked(state_.ShowMessages);
+    CheckBox1->setChecked(state_.inForce.ShowMessages);
     // A data directory that has gone since it was stored leaves the list where it is.
-    DirectoryListBox1->setDirectory(state_.DataDir);
+    DirectoryListBox1->setDirectory(state_.inForce.DataDir);
     // Set as text, past the range check, so the value in force shows as it is.
-    dayBeforeSpinEdit->setText(QString::number(
-        state_.DaysBefore != 0 ? int{state_.DaysBefore} : dayBeforeSpinEdit->minimum()));
+    dayBeforeSpinEdit->setText(QString::number(state_.inForce.DaysBefore != 0
+                                                   ? int{state_.inForce.DaysBefore}
+                                                   : dayBeforeSpinEdit->minimum()));
     CancelButton->show();
     show();
     raise();
@@ -163,10 +163,8 @@ bool TSetup::OkButtonClick() {
     const QString dir = DirectoryListBox1->directory() + QLatin1Char('/');
     if (ValidateEventFile(EventFilePath(dir)) && !StoreEventsBeforeReplacingList(state_))
         return false;
-    options.setDataDirectory(dir);
-    state_.DataDir = dir;
-    options.setShowMessages(CheckBox1->isChecked());
-    state_.ShowMessages = CheckBox1->isChecked();
+    state_.inForce.storeDataDirectory(options, dir);
+    state_.inForce.storeShowMessages(options, CheckBox1->isChecked());
     options.setStartMurphy(MurphyCheckBox->isChecked());
     options.setMinimize(MinimizeCheckBox->isChecked());
     options.setSorted(cbSorted->isChecked());
@@ -177,15 +175,13 @@ bool TSetup::OkButtonClick() {
         options.setLastCheckDay(todayText());
         options.setCheckAtEveryStart(false);
     }
-    // Only the low 8 bits are kept, as the settings store keeps the lead.
-    state_.DaysBefore = static_cast<quint8>(platform::StrToInt(dayBeforeSpinEdit->text()));
-    options.setDaysBefore(dayBeforeSpinEdit->text());
+    state_.inForce.storeDaysBefore(options, dayBeforeSpinEdit->text());
 
-    if (ValidateEventFile(EventFilePath(state_.DataDir)))
-        state_.events.load(EventFilePath(state_.DataDir));
+    if (ValidateEventFile(EventFilePath(state_.inForce.DataDir)))
+        state_.events.load(EventFilePath(state_.inForce.DataDir));
     CheckEvents(state_);
     WriteProgramInfo(state_.services.profile);
-    state_.events.save(EventFilePath(state_.DataDir));
+    state_.events.save(EventFilePath(state_.inForce.DataDir));
 
     emit clockMayRun();
     CancelButton->hide();

@@ -57,8 +57,8 @@ TEST_F(AlarmOnAHeldDevice, TheErrorAndTheBeepsComeAtOnceThenTheAlarmBox) {
     fakes::HeldSoundCard card;
     ASSERT_EQ(card.failure(), QString());
     AppState& state = program.state();
-    state.DataDir = dataDir.path() + QLatin1Char('/');
-    state.ShowMessages = true;
+    state.inForce.DataDir = dataDir.path() + QLatin1Char('/');
+    state.inForce.ShowMessages = true;
     program.QelTimer()->TimeField->setText(QStringLiteral("07.30"));
 
     // The tick runs here, on the GUI thread; should it wait for the device, the holder gives

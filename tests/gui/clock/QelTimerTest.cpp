@@ -181,10 +181,10 @@ TEST_F(ClockWindow, EnterWithAGoodTimeShowsItAgainConfirmsAndMinimises) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.typed) + (messages ? " with messages" : " silent"));
             desktop.calls.clear();
-            state().ShowMessages = messages;
+            state().inForce.ShowMessages = messages;
             window().TimeField->setFocus();
             pressEnterWith(c.typed);
-            EXPECT_TRUE(state().TimeValid);
+            EXPECT_TRUE(window().timeValid());
             EXPECT_EQ(window().TimeField->text(), c.shown);
             QStringList expected;
             if (messages)
@@ -207,9 +207,9 @@ TEST_F(ClockWindow, EnterWithABadTimePutsTheCurrentTimeBack) {
         for (const char* typed : rejected) {
             SCOPED_TRACE(std::string(typed) + (messages ? " with messages" : " silent"));
             desktop.calls.clear();
-            state().ShowMessages = messages;
+            state().inForce.ShowMessages = messages;
             pressEnterWith(typed);
-            EXPECT_FALSE(state().TimeValid);
+            EXPECT_FALSE(window().timeValid());
             EXPECT_EQ(window().TimeField->text(), "09.41");
             if (messages) {
                 ASSERT_EQ(desktop.whats(), QStringList{"dialog"});
@@ -409,7 +409,7 @@ TEST(AlarmTicks, RingOnceForEachReachOfSecondZeroThatIsLessThanAMinuteLate) {
 class AlarmSound : public ClockWindow {};
 
 TEST_F(AlarmSound, PlaysTheWaveOfTheDataDirectoryAndClosesIt) {
-    state().DataDir = "/home/anna/quelbin/";
+    state().inForce.DataDir = "/home/anna/quelbin/";
     window().PlayAlarmSound();
     EXPECT_EQ(wavePlayer.opened, QStringList{"/home/anna/quelbin/Quelbin.wav"});
     EXPECT_EQ(wavePlayer.plays, 1);
@@ -423,7 +423,7 @@ TEST_F(AlarmSound, AFileThatCannotBeOpenedFallsBackToFiveBeeps) {
     for (bool messages : {true, false}) {
         SCOPED_TRACE(messages ? "with messages" : "silent");
         desktop.calls.clear();
-        state().ShowMessages = messages;
+        state().inForce.ShowMessages = messages;
         window().PlayAlarmSound();
         QStringList expected;
         if (messages)
@@ -442,7 +442,7 @@ TEST_F(AlarmSound, AFileThatCannotBeOpenedFallsBackToFiveBeeps) {
 
 TEST_F(AlarmSound, AtTheAlarmTheErrorAndBeepsComeBeforeTheAlarmBox) {
     wavePlayer.failOpenWith = "No sound device available: No such file or directory";
-    state().ShowMessages = true;
+    state().inForce.ShowMessages = true;
     window().TimeField->setText("07.30");
     tickAt(QTime(7, 30, 0));
     const QStringList order = desktop.whats();
@@ -454,7 +454,7 @@ TEST_F(AlarmSound, AtTheAlarmTheErrorAndBeepsComeBeforeTheAlarmBox) {
 
 TEST_F(AlarmSound, ARefusedPlayIsNeitherReportedNorBeeped) {
     wavePlayer.failPlayWith = "device busy";
-    state().ShowMessages = true;
+    state().inForce.ShowMessages = true;
     window().PlayAlarmSound();
     EXPECT_TRUE(desktop.calls.empty());
     EXPECT_EQ(wavePlayer.closes, 1);

@@ -128,7 +128,7 @@ TEST_F(EventEditor, AnEmptyNameIsRefusedAndAnnouncedOnlyWhenTheSetupBoxIsTicked)
         desktop.calls.clear();
         newEvent("", "01/02/27");
         program.Setup()->CheckBox1->setChecked(c.boxTicked);
-        state().ShowMessages = c.showMessages;
+        state().inForce.ShowMessages = c.showMessages;
         editor().okButton->click();
         if (c.announced) {
             ASSERT_EQ(desktop.calls.size(), 1u);
@@ -147,7 +147,7 @@ TEST_F(EventEditor, AnEmptyNameIsRefusedAndAnnouncedOnlyWhenTheSetupBoxIsTicked)
 }
 
 TEST_F(EventEditor, RightAfterStartAnEmptyNameIsRefusedSilentlyWhateverTheMessagesOption) {
-    state().ShowMessages = true;
+    state().inForce.ShowMessages = true;
     newEvent("", "01/02/27");
     editor().okButton->click();
     EXPECT_TRUE(desktop.calls.empty());
@@ -217,7 +217,7 @@ TEST_F(EventEditor, ADateThatDoesNotConvertIsRefusedAndAnnouncedOnlyWithMessages
                          << date.toStdString() << ", ShowMessages " << showMessages);
             desktop.calls.clear();
             newEvent("Dora", date);
-            state().ShowMessages = showMessages;
+            state().inForce.ShowMessages = showMessages;
             program.Setup()->CheckBox1->setChecked(!showMessages); // the box plays no part here
             editor().okButton->click();
             if (showMessages) {
@@ -237,7 +237,7 @@ TEST_F(EventEditor, ADateThatDoesNotConvertIsRefusedAndAnnouncedOnlyWithMessages
 }
 
 TEST_F(EventEditor, TheNameIsTestedBeforeTheDate) {
-    state().ShowMessages = true;
+    state().inForce.ShowMessages = true;
     program.Setup()->CheckBox1->setChecked(true);
     newEvent("", "  /  /  ");
     editor().okButton->click();

@@ -60,7 +60,7 @@ inline void TypeText(QWidget* widget, const QString& text) {
 // list to work on.
 class EventsFixture : public ProgramFixture {
 protected:
-    EventsFixture() { state().DataDir = dataDir.path() + "/"; }
+    EventsFixture() { state().inForce.DataDir = dataDir.path() + "/"; }
 
     TEventi& eventi() { return *program.Eventi(); }
     TInputForm& editor() { return *program.InputForm(); }

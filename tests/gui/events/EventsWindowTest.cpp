@@ -189,7 +189,7 @@ TEST_F(EventsWindow, RowsMovedOrClearedByTheProgramChooseNothing) {
 }
 
 TEST_F(EventsWindow, ControllaEventiRunsTheReminderCheckAndChangesNoButton) {
-    state().DaysBefore = 4; // Anna's birthday is two days ahead of 16 December
+    state().inForce.DaysBefore = 4; // Anna's birthday is two days ahead of 16 December
     open();
     select(1);
     eventi().chkEvents->click();
@@ -229,7 +229,7 @@ TEST_F(EventsWindow, CancellaAsksAndDeletesTheChosenRowOnlyOnYes) {
 }
 
 TEST_F(EventsWindow, TheDeleteQuestionIsAskedWhateverTheMessagesOptionAndDefaultsToYes) {
-    state().ShowMessages = false;
+    state().inForce.ShowMessages = false;
     open();
     select(0);
     eventi().Cancella->click(); // the fake answers with the default button
@@ -595,7 +595,7 @@ protected:
     QStringList fileLines() {
         EXPECT_TRUE(ValidateEventFile(eventFilePath()));
         const QStringList kept = LinesOf(events());
-        state().events.load(EventFilePath(state().DataDir));
+        state().events.load(EventFilePath(state().inForce.DataDir));
         const QStringList read = LinesOf(events());
         ReplaceLines(events(), kept);
         return read;
@@ -655,7 +655,7 @@ TEST_F(ClosingEventsWindow, EscNeverClosesTheWindow) {
 }
 
 TEST_F(ClosingEventsWindow, AFileThatCannotBeWrittenLeavesTheWindowOpenWithItsEvents) {
-    state().DataDir = dataDir.path() + "/missing/";
+    state().inForce.DataDir = dataDir.path() + "/missing/";
     open();
     eventi().Esci->click();
     EXPECT_TRUE(eventi().isVisible());
@@ -705,7 +705,7 @@ TEST_F(ClosingEventsWindow, EndingTheProgramClosesTheWindowFirstSoNothingIsLost)
 }
 
 TEST_F(ClosingEventsWindow, WhenTheEventsCannotBeWrittenAndTheUserWillNotEndAnywayTheProgramStays) {
-    state().DataDir = dataDir.path() + "/missing/";
+    state().inForce.DataDir = dataDir.path() + "/missing/";
     TQelTimer& main = *program.QelTimer();
     main.show();
     open();
@@ -718,7 +718,7 @@ TEST_F(ClosingEventsWindow, WhenTheEventsCannotBeWrittenAndTheUserWillNotEndAnyw
     EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno2, Carla}));
     EXPECT_EQ(desktop.ends, 0);
 
-    state().DataDir = dataDir.path() + "/";
+    state().inForce.DataDir = dataDir.path() + "/";
     main.Quit1->trigger();
     EXPECT_FALSE(main.isVisible());
     EXPECT_EQ(fileLines(), (QStringList{Anna, Bruno2, Carla}));
@@ -780,7 +780,7 @@ TEST_F(ClosingEventsWindow, ModifyKeepsTheLoadedYearUnlessAnotherDateIsTyped) {
         SCOPED_TRACE(c.label);
         events().setSorted(c.sorted);
         WriteBytes(eventFilePath(), file);
-        state().events.load(EventFilePath(state().DataDir));
+        state().events.load(EventFilePath(state().inForce.DataDir));
         open();
         // Shown again, the window gives the list the focus, which makes its first row current
         // unchosen; the choice of the row below must be a change of row.

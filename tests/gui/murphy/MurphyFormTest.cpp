@@ -24,7 +24,7 @@ using Shown = std::pair<QString, QString>;
 
 class MurphyWindow : public ProgramFixture {
 protected:
-    MurphyWindow() { state().DataDir = dataDir.path() + QLatin1Char('/'); }
+    MurphyWindow() { state().inForce.DataDir = dataDir.path() + QLatin1Char('/'); }
 
     TMurphyForm& form() { return *program.MurphyForm(); }
     QString murphyPath() const { return dataDir.filePath(MurphyFileName); }

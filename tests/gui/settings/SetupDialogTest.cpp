@@ -249,11 +249,11 @@ TEST_P(SetupDialogOk, StoresEveryOptionAsChosenAndStartsTheClock) {
     for (qsizetype i = 0; i < KeysInOrder.size(); ++i)
         EXPECT_EQ(stored(KeysInOrder[i]), expected[i]) << KeysInOrder[i].toStdString();
     // What start-up reads back is what the dialog set.
-    EXPECT_EQ(ReadSetting(profile, "Quelbin.Ini", "path", "setup"), state().DataDir);
+    EXPECT_EQ(ReadSetting(profile, "Quelbin.Ini", "path", "setup"), state().inForce.DataDir);
 
-    EXPECT_EQ(state().DataDir, folder() + "/");
-    EXPECT_EQ(state().ShowMessages, c.messages);
-    EXPECT_EQ(state().DaysBefore, c.daysBefore);
+    EXPECT_EQ(state().inForce.DataDir, folder() + "/");
+    EXPECT_EQ(state().inForce.ShowMessages, c.messages);
+    EXPECT_EQ(state().inForce.DaysBefore, c.daysBefore);
     EXPECT_TRUE(clockRuns());
     EXPECT_FALSE(setup().isVisible());
     EXPECT_TRUE(setup().CancelButton->isHidden());
@@ -328,7 +328,7 @@ TEST_F(SetupDialog, OkLoadsAValidEventFileChecksTheEventsAndWritesThemBack) {
 
 TEST_F(SetupDialog, OkChecksTheEventsWithTheNewLead) {
     ReplaceLines(events(), {Anna, Bruno});
-    state().DaysBefore = 4;
+    state().inForce.DaysBefore = 4;
     openOnDataDirectory();
     setup().dayBeforeSpinEdit->setText("9");
     setup().OkButton->click();
@@ -358,7 +358,7 @@ TEST_F(SetupDialog, ARootFolderGetsASecondSlash) {
     setup().OkButton->click();
     EXPECT_EQ(errorBoxes().size(), 1);
     EXPECT_EQ(stored("path"), "//");
-    EXPECT_EQ(state().DataDir, "//");
+    EXPECT_EQ(state().inForce.DataDir, "//");
 }
 
 TEST_F(SetupDialog, TheVolumeListFollowsTheDirectoryList) {
@@ -388,8 +388,8 @@ protected:
     // which stays open.
     void loadThenTypeARow() {
         writeEventFile({Anna, Bruno});
-        state().DataDir = folder() + "/";
-        state().events.load(EventFilePath(state().DataDir));
+        state().inForce.DataDir = folder() + "/";
+        state().events.load(EventFilePath(state().inForce.DataDir));
         typeARow();
     }
     void typeARow() {
@@ -530,14 +530,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UnsavedRows, AfterAnOkThatStoppedHalfWayTheRowsGoToTheFolderTheyCameFrom) {
     writeEventFile({Anna, Bruno});
     writeEventFile({Carla, Dario}, otherFolder());
-    state().DataDir = folder() + "/";
-    state().events.load(EventFilePath(state().DataDir));
+    state().inForce.DataDir = folder() + "/";
+    state().events.load(EventFilePath(state().inForce.DataDir));
     program.QelTimer()->Setup1->trigger();
     ASSERT_TRUE(setup().DirectoryListBox1->setDirectory(otherFolder()));
     setup().dayBeforeSpinEdit->setText("");
     setup().OkButton->click();
     ASSERT_EQ(errorBoxes(), QStringList({"'' is not a valid integer value."}));
-    ASSERT_EQ(state().DataDir, otherFolder() + "/");
+    ASSERT_EQ(state().inForce.DataDir, otherFolder() + "/");
     typeARow();
     ASSERT_FALSE(HasFatalFailure());
 
@@ -606,7 +606,7 @@ TEST_P(UnsavedRowsThatCannotBeSaved, AreReportedAndTheUserChooses) {
         EXPECT_EQ(errorBoxes(), QStringList{"File access denied."});
         // Then OK goes on as always.
         EXPECT_EQ(stored("path"), otherFolder() + "/");
-        EXPECT_EQ(state().DataDir, otherFolder() + "/");
+        EXPECT_EQ(state().inForce.DataDir, otherFolder() + "/");
         EXPECT_EQ(LinesOf(events()), QStringList({Carla, Dario}));
         EXPECT_FALSE(setup().isVisible());
         EXPECT_TRUE(clockRuns());
@@ -614,7 +614,7 @@ TEST_P(UnsavedRowsThatCannotBeSaved, AreReportedAndTheUserChooses) {
     }
     // Nothing is done: no setting written, the dialog open, the row in the list.
     EXPECT_FALSE(QFile::exists(profile.resolve("Quelbin.Ini")));
-    EXPECT_EQ(state().DataDir, folder() + "/");
+    EXPECT_EQ(state().inForce.DataDir, folder() + "/");
     EXPECT_EQ(LinesOf(events()), QStringList({Anna, Bruno, Typed}));
     EXPECT_TRUE(events().hasUnwrittenChanges());
     EXPECT_TRUE(setup().isVisible());
@@ -699,7 +699,7 @@ class SetupDialogFailure : public SetupDialog, public ::testing::WithParamInterf
 
 TEST_P(SetupDialogFailure, LeavesTheEarlierStepsDoneTheLaterOnesUndoneAndTheDialogOpen) {
     const FailureCase& c = GetParam();
-    state().DaysBefore = 6;
+    state().inForce.DaysBefore = 6;
     ReplaceLines(events(), {Anna});
     openOnDataDirectory();
     setup().dayBeforeSpinEdit->setText("8");
@@ -717,9 +717,9 @@ TEST_P(SetupDialogFailure, LeavesTheEarlierStepsDoneTheLaterOnesUndoneAndTheDial
         SCOPED_TRACE(KeysInOrder[i].toStdString());
         EXPECT_EQ(stored(KeysInOrder[i]) != Absent, i < c.keysWritten);
     }
-    EXPECT_EQ(state().DataDir, c.dataDirSet ? folder() + "/" : "");
-    EXPECT_EQ(state().ShowMessages, c.dataDirSet);
-    EXPECT_EQ(state().DaysBefore, c.daysBeforeSet ? 8 : 6);
+    EXPECT_EQ(state().inForce.DataDir, c.dataDirSet ? folder() + "/" : "");
+    EXPECT_EQ(state().inForce.ShowMessages, c.dataDirSet);
+    EXPECT_EQ(state().inForce.DaysBefore, c.daysBeforeSet ? 8 : 6);
     EXPECT_FALSE(QFile::exists(eventFile()));
     EXPECT_FALSE(clockRuns());
     EXPECT_TRUE(setup().isVisible());
@@ -769,7 +769,7 @@ TEST_F(SetupDialog, AfterAFailureOkRunsAllStepsAgain) {
     EXPECT_EQ(stored("checkDay"), "True");
     EXPECT_EQ(stored("lastDay"), "");
     EXPECT_EQ(stored("dayBefore"), "5");
-    EXPECT_EQ(state().DaysBefore, 5);
+    EXPECT_EQ(state().inForce.DaysBefore, 5);
     EXPECT_FALSE(setup().isVisible());
 }
 
@@ -794,8 +794,8 @@ TEST_F(SetupDialog, CancelStartsTheClockAndStoresNothing) {
         EXPECT_FALSE(setup().isVisible());
         EXPECT_FALSE(QFile::exists(profile.resolve("Quelbin.Ini")));
         EXPECT_FALSE(QFile::exists(eventFile()));
-        EXPECT_EQ(state().DataDir, "");
-        EXPECT_EQ(state().DaysBefore, 0);
+        EXPECT_EQ(state().inForce.DataDir, "");
+        EXPECT_EQ(state().inForce.DaysBefore, 0);
         EXPECT_TRUE(setup().MurphyCheckBox->isChecked());
     }
     EXPECT_EQ(errorBoxes(), QStringList());
@@ -813,9 +813,9 @@ TEST_F(SetupDialog, OpeningFromTheMenuFillsFromTheSharedStateAndKeepsTheOtherBox
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         setup().CancelButton->hide();
-        state().DaysBefore = c.daysBefore;
-        state().ShowMessages = c.showMessages;
-        state().DataDir = folder() + "/";
+        state().inForce.DaysBefore = c.daysBefore;
+        state().inForce.ShowMessages = c.showMessages;
+        state().inForce.DataDir = folder() + "/";
         // Unconfirmed changes from an earlier showing.
         setup().CheckBox1->setChecked(!c.showMessages);
         setup().DirectoryListBox1->setDirectory("/");
@@ -843,7 +843,7 @@ TEST_F(SetupDialog, AStoredDirectoryThatIsGoneOrEmptyLeavesTheListWhereItIs) {
     for (const QString& stale : {folder() + "/gone/", QString()}) {
         SCOPED_TRACE(stale.toStdString());
         ASSERT_TRUE(setup().DirectoryListBox1->setDirectory(folder()));
-        state().DataDir = stale;
+        state().inForce.DataDir = stale;
         program.QelTimer()->Setup1->trigger();
         EXPECT_TRUE(setup().isVisible());
         EXPECT_EQ(setup().DirectoryListBox1->directory(), folder());

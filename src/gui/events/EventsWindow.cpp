@@ -1,10 +1,7 @@
 #include "gui/events/EventsWindow.h"
 
 #include "core/AppState.h"
-#include "core/EventFile.h"
-#include "core/EventLayouts.h"
 #include "core/ReminderCheck.h"
-#include "core/TextColumns.h"
 #include "core/UnsavedEvents.h"
 #include "desktop/Accessibility.h"
 #include "desktop/WindowLook.h"

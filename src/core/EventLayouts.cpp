@@ -85,9 +85,27 @@ QString TypeColumn(const Event& event) {
     return PadOrCut(event.type, TypeColumnWidth);
 }
 
+namespace {
+
+// The text cut or padded with blanks to the column's width, at the end of line.
+void AppendColumn(QString& line, const QString& text, qsizetype width) {
+    const qsizetype kept = std::min(text.size(), width);
+    line.append(text.constData(), kept);
+    line.resize(line.size() + width - kept, QLatin1Char(' '));
+}
+
+} // namespace
+
+// Built in one piece: the sort makes the line of every event.
 QString EventLine(const Event& event) {
-    return NameColumn(event) + QLatin1Char(' ') + DateColumn(event) + QLatin1Char(' ') +
-           TypeColumn(event);
+    QString line;
+    line.reserve(EventLineLength);
+    AppendColumn(line, event.name, NameColumnWidth);
+    line += QLatin1Char(' ');
+    AppendColumn(line, event.dateText, DateColumnWidth);
+    line += QLatin1Char(' ');
+    AppendColumn(line, event.type, TypeColumnWidth);
+    return line;
 }
 
 Event EventFromLine(const QString& line) {

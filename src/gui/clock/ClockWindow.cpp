@@ -3,8 +3,6 @@
 #include "core/DataFiles.h"
 #include "core/Options.h"
 #include "core/OptionsInForce.h"
-#include "core/ProgramSettings.h"
-#include "core/SettingsStore.h"
 #include "desktop/Accessibility.h"
 #include "desktop/WindowLook.h"
 #include "gui/clock/SecondTimer.h"

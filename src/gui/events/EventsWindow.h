@@ -4,7 +4,6 @@
 
 #include <QDialog>
 
-#include <exception>
 #include <functional>
 #include <optional>
 

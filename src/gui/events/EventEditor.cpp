@@ -25,8 +25,6 @@
 #include <QStyle>
 #include <QValidator>
 
-#include <utility>
-
 namespace {
 
 constexpr int NameMaxLength = NameColumnWidth;
@@ -169,10 +167,12 @@ std::optional<Event> TInputForm::ChangeEvent(const Event& event) {
     TipoEvento->setItemIndex(TypeItemFor(TrimText(TypeColumn(event)), TipoEvento->items()));
     inputName->setFocus(Qt::OtherFocusReason);
     changing_ = event;
-    changed_.reset();
-    exec();
+    // Only OK accepts; the fields still hold what it accepted.
+    std::optional<Event> changed;
+    if (exec() == QDialog::Accepted)
+        changed = enteredEvent();
     changing_.reset();
-    return std::exchange(changed_, std::nullopt);
+    return changed;
 }
 
 bool TInputForm::nameGiven() {
@@ -217,9 +217,7 @@ Event TInputForm::enteredEvent() const {
 void TInputForm::okButtonClick() {
     if (!nameGiven() || !dateConverts())
         return;
-    if (changing_)
-        changed_ = enteredEvent();
-    else
+    if (!changing_)
         emit newEventEntered(enteredEvent());
     done(QDialog::Accepted);
     emit editingEnded();

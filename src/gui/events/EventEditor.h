@@ -86,6 +86,4 @@ private:
     bool missingNameTold_ = false;
     // The event being changed, from a change's showing until the dialog closes.
     std::optional<Event> changing_;
-    // What a change's OK gave.
-    std::optional<Event> changed_;
 };

@@ -171,6 +171,41 @@ def make_home():
     return tempfile.mkdtemp(prefix="quelbin-home-")
 
 
+def read(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+def start_in_a_home_of_its_own(test, binary):
+    """Starts a fresh program past its first start for a unittest case, with a home of its own
+    and its data folder "dati" inside it, the working directory. Sets on the case: home, data,
+    quelbin, event_file, stored_before (the event file's bytes after the first start) and
+    rescue_folder (the default one, in that home)."""
+    test.home = make_home()
+    test.addCleanup(shutil.rmtree, test.home, ignore_errors=True)
+    test.data = os.path.join(test.home, "dati")
+    os.mkdir(test.data)
+    # Runs before the removal above: a folder without write permission keeps its files.
+    test.addCleanup(os.chmod, test.data, 0o755)
+    test.quelbin = QuelbinProcess(binary, home=test.home, cwd=test.data)
+    test.addCleanup(test.quelbin.close)
+    test.quelbin.answer_first_start()
+    test.event_file = os.path.join(test.data, "Quelbin.Ric")
+    test.stored_before = read(test.event_file)
+    test.rescue_folder = os.path.join(test.home, ".local", "state", "quelbin")
+
+
+def type_event_in_the_events_window(quelbin, name, date_text):
+    """Opens the events window from the menu and enters a new event (the type the editor
+    offers) through Inserisci; returns once the editor has closed."""
+    quelbin.press(quelbin.find("Eventi", "menu item"))
+    quelbin.press(quelbin.find_showing("Inserisci", "push button"))
+    quelbin.set_text(quelbin.find_showing("Nome", "text"), name)
+    quelbin.set_text(quelbin.find_showing("Data", "text"), date_text)
+    quelbin.press(quelbin.find_showing("OK", "push button"))
+    wait_for(lambda: quelbin.showing("Nome", "text") is None, what="the editor to close")
+
+
 # The main window's title while the clock runs: the time and the alarm field's text.
 RUNNING_TITLE = r"^Ora [0-9]{2}\.[0-9]{2}\.[0-9]{2} Qb "
 

@@ -2,14 +2,14 @@
 way out. Run as an ordinary user, since root writes where the permission bits forbid it."""
 
 import os
-import shutil
 import signal
 import sys
 import time
 import unittest
 
-from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, binary_from_argv, make_home,
-                         press_keys_in, wait_for, window_by_title)
+from quelbin_e2e import (RUNNING_TITLE, binary_from_argv, press_keys_in, read,
+                         start_in_a_home_of_its_own, type_event_in_the_events_window, wait_for,
+                         window_by_title)
 
 BINARY = None
 
@@ -20,11 +20,6 @@ QUESTION = "Gli eventi non sono stati salvati. Uscire comunque ?"
 SESSION_END_SECONDS = 5
 
 
-def read(path):
-    with open(path, "rb") as file:
-        return file.read()
-
-
 class EndingWhenFilesCannotBeWritten(unittest.TestCase):
     def setUp(self):
         if os.geteuid() == 0:
@@ -33,29 +28,10 @@ class EndingWhenFilesCannotBeWritten(unittest.TestCase):
         os.environ.pop("XDG_STATE_HOME", None)
 
     def start(self):
-        """A fresh program past its first start, with a home of its own and its data folder
-        inside it."""
-        self.home = make_home()
-        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
-        self.data = os.path.join(self.home, "dati")
-        os.mkdir(self.data)
-        # Runs before the removal above: a folder without write permission keeps its files.
-        self.addCleanup(os.chmod, self.data, 0o755)
-        self.quelbin = QuelbinProcess(BINARY, home=self.home, cwd=self.data)
-        self.addCleanup(self.quelbin.close)
-        self.quelbin.answer_first_start()
-        self.event_file = os.path.join(self.data, "Quelbin.Ric")
-        self.stored_before = read(self.event_file)
-        self.rescue_folder = os.path.join(self.home, ".local", "state", "quelbin")
+        start_in_a_home_of_its_own(self, BINARY)
 
     def type_event_in_the_events_window(self):
-        quelbin = self.quelbin
-        quelbin.press(quelbin.find("Eventi", "menu item"))
-        quelbin.press(quelbin.find_showing("Inserisci", "push button"))
-        quelbin.set_text(quelbin.find_showing("Nome", "text"), "Dora")
-        quelbin.set_text(quelbin.find_showing("Data", "text"), "24/12/26")
-        quelbin.press(quelbin.find_showing("OK", "push button"))
-        wait_for(lambda: quelbin.showing("Nome", "text") is None, what="the editor to close")
+        type_event_in_the_events_window(self.quelbin, "Dora", "24/12/26")
 
     def quit(self):
         # Ctrl+Q, the menu item's shortcut, in the main window.

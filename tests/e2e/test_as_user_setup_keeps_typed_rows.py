@@ -5,7 +5,6 @@ where the permission bits forbid it."""
 
 import datetime
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -13,7 +12,8 @@ import unittest
 
 import pyatspi
 
-from quelbin_e2e import QuelbinProcess, binary_from_argv, make_home, wait_for, window_by_title
+from quelbin_e2e import (binary_from_argv, read, start_in_a_home_of_its_own,
+                         type_event_in_the_events_window, wait_for, window_by_title)
 
 BINARY = None
 
@@ -29,11 +29,6 @@ def text_field(text, width):
 
 # The name as the program stores a typed row: the whole 30-character column, blanks included.
 TYPED_RECORD_NAME = b"\x1e" + TYPED.encode("cp1252") + b" " * (30 - len(TYPED))
-
-
-def read(path):
-    with open(path, "rb") as file:
-        return file.read()
 
 
 def far_date():
@@ -52,29 +47,12 @@ class SetupKeepsTypedRows(unittest.TestCase):
             self.skipTest("root ignores file permissions; run through as_ordinary_user.sh")
         # The rescue folder is the default one, in the home of the test's own.
         os.environ.pop("XDG_STATE_HOME", None)
-        self.home = make_home()
-        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
-        self.data = os.path.join(self.home, "dati")
-        os.mkdir(self.data)
-        # Runs before the removal above: a folder without write permission keeps its files.
-        self.addCleanup(os.chmod, self.data, 0o755)
-        self.quelbin = QuelbinProcess(BINARY, home=self.home, cwd=self.data)
-        self.addCleanup(self.quelbin.close)
-        self.quelbin.answer_first_start()
-        self.event_file = os.path.join(self.data, "Quelbin.Ric")
-        self.stored_before = read(self.event_file)
-        self.rescue_folder = os.path.join(self.home, ".local", "state", "quelbin")
+        start_in_a_home_of_its_own(self, BINARY)
 
     # ---- What the user does ----
 
     def type_row_in_the_events_window(self):
-        quelbin = self.quelbin
-        quelbin.press(quelbin.find("Eventi", "menu item"))
-        quelbin.press(quelbin.find_showing("Inserisci", "push button"))
-        quelbin.set_text(quelbin.find_showing("Nome", "text"), TYPED)
-        quelbin.set_text(quelbin.find_showing("Data", "text"), far_date().strftime("%d/%m/%y"))
-        quelbin.press(quelbin.find_showing("OK", "push button"))
-        wait_for(lambda: quelbin.showing("Nome", "text") is None, what="the editor to close")
+        type_event_in_the_events_window(self.quelbin, TYPED, far_date().strftime("%d/%m/%y"))
         wait_for(lambda: self.listed(TYPED), what="the typed row in the events list")
 
     def open_setup(self):

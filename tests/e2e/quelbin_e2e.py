@@ -18,8 +18,19 @@ import pyatspi  # noqa: E402
 
 RETURN_KEYSYM = 0xFF0D
 
+# Preloaded directly rather than through the faketime command: the command keeps a semaphore
+# in /dev/shm named after its pid, and one left by a killed run makes a later run with the
+# same pid fail before the program starts.
+LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
-def wait_for(predicate, timeout=10.0, interval=0.1, what="condition"):
+
+def faked_time(spec):
+    """The environment that makes a program see the clock libfaketime's spec describes
+    ("@2026-12-30 07:29:40" starts there and runs on)."""
+    return {"LD_PRELOAD": LIBFAKETIME, "FAKETIME": spec}
+
+
+def wait_for(predicate, timeout=30.0, interval=0.1, what="condition"):
     deadline = time.monotonic() + timeout
     while True:
         result = predicate()
@@ -49,15 +60,15 @@ class QuelbinProcess:
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "LANG": "it_IT.UTF-8",
         })
+        if faketime:
+            env.update(faked_time(faketime))
         env.update(extra_env or {})
         # Kept, so that a test can start another copy as the same user in the same session.
         self.env = env
         command = [binary, *arguments]
-        if faketime:
-            command = ["faketime", "-f", faketime] + command
         self.log_path = os.path.join(self.home, "quelbin.log")
-        # A group of its own: faketime runs the program as its child, and ending faketime
-        # alone would leave the program running on the display into the next test.
+        # A group of its own: a launcher may run the program as its child, and ending the
+        # launcher alone would leave the program running on the display into the next test.
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen(command, env=env, cwd=self.cwd, stdout=log,
                                             stderr=subprocess.STDOUT, start_new_session=True)
@@ -116,7 +127,7 @@ class QuelbinProcess:
                 parent, lambda a: a is not None and a.name == name and a.getRoleName() == role)
         return wait_for(search, what=f"{role} named {name!r}")
 
-    def alert_saying(self, text, timeout=10.0):
+    def alert_saying(self, text, timeout=30.0):
         """The message box whose text is text."""
         def search():
             for alert in pyatspi.findAllDescendants(

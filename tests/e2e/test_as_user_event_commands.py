@@ -15,7 +15,7 @@ import unittest
 
 import icalendar
 
-from quelbin_e2e import binary_from_argv
+from quelbin_e2e import binary_from_argv, faked_time
 
 BINARY = None
 EPOCH = datetime.date(1899, 12, 30)
@@ -76,9 +76,9 @@ class EventCommands(unittest.TestCase):
         env = {key: value for key, value in os.environ.items()
                if key not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         env.update(HOME=self.home, XDG_CONFIG_HOME=self.config)
-        command = [BINARY, *options]
         if today:
-            command = ["faketime", "-f", "@%s 09:00:00" % today, *command]
+            env.update(faked_time("@%s 09:00:00" % today))
+        command = [BINARY, *options]
         return subprocess.run(command, env=env, capture_output=True, text=True, timeout=30)
 
     def test_upcoming_lists_the_coming_days_across_the_year_end(self):

@@ -2,7 +2,6 @@
 prefix moved, shows its window without ALSA or libsndfile in its memory, then at the alarm
 loads the sound module from its own installation and plays the chime through it."""
 
-import glob
 import os
 import shutil
 import subprocess
@@ -17,15 +16,6 @@ from test_first_run_from_menu import install_moved_prefix
 
 BINARY = None
 SOUND_LIBRARIES = ("libasound.so", "libsndfile.so", "quelbin_sound.so")
-
-
-def program_pid(launcher_pid):
-    """The program's process: faketime runs it as its child."""
-    for children in glob.glob(f"/proc/{launcher_pid}/task/*/children"):
-        with open(children, encoding="ascii") as listed:
-            for pid in listed.read().split():
-                return int(pid)
-    return None
 
 
 def mapped_sound_libraries(pid):
@@ -55,7 +45,8 @@ class SoundModule(unittest.TestCase):
             extra_env={"ALSA_CONFIG_PATH": per_play_capturing_alsa_config(self.home, plays)})
         self.addCleanup(quelbin.close)
         quelbin.answer_first_start()
-        pid = wait_for(lambda: program_pid(quelbin.process.pid), what="the program's process")
+        # The launcher execs the program: one process.
+        pid = quelbin.process.pid
         self.assertEqual(mapped_sound_libraries(pid), [], "sound libraries loaded at start")
 
         alarm_field = quelbin.find("Orario Quelbin", "text")

@@ -235,8 +235,17 @@ def press_keys_in(window_id, *keys):
     """Brings the window forward and presses the keys there, as the user would. For menu
     items that open a modal box: pressing them over the accessibility bus waits for the box
     to close before it answers."""
-    subprocess.run(["xdotool", "windowactivate", "--sync", window_id,
-                    "key", *keys], check=True)
+    activate_window(window_id)
+    subprocess.run(["xdotool", "key", *keys], check=True)
+
+
+def activate_window(window_id):
+    """Asks the window manager to make the window active, again until it is: xdotool gives
+    up after a few seconds, which a loaded machine can take."""
+    def activated():
+        return subprocess.run(["xdotool", "windowactivate", "--sync", window_id],
+                              capture_output=True).returncode == 0
+    wait_for(activated, what=f"window {window_id} to become active")
 
 
 def window_title(window_id):

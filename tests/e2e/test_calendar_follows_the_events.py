@@ -9,6 +9,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import time
 import unittest
 
 import pyatspi
@@ -141,11 +142,24 @@ class CalendarFollowsTheEvents(unittest.TestCase):
         self.import_contact("Anna", "1990-03-17")
         self.wait_until_shown(["Anna", "Bisesto", "Maria", "Nozze"])
 
-        # Two saves within one second of each other: the service compares the file's time in
-        # whole seconds, and must still see the second.
-        self.import_contact("Bruno", "1991-04-18")
-        self.import_contact("Carla", "1992-04-19")
-        self.wait_until_shown(["Anna", "Bisesto", "Bruno", "Carla", "Maria", "Nozze"])
+        # Two saves within one wall-clock second, the service reading the file between them:
+        # it compares the file's time in whole seconds, and must still see the second save.
+        shown = ["Anna", "Bisesto", "Maria", "Nozze"]
+        within_one_second = False
+        for first, second in (("Bruno", "Carla"), ("Bice", "Ciro"), ("Bona", "Cleo"),
+                              ("Brando", "Cora"), ("Bea", "Cosimo")):
+            while time.time() % 1 > 0.1:
+                time.sleep(0.01)
+            began = time.time()
+            self.import_contact(first, "1991-04-18")
+            time.sleep(max(0.0, began + 0.3 - time.time()))
+            self.import_contact(second, "1992-04-19")
+            within_one_second = int(time.time()) == int(began)
+            shown += [first, second]
+            self.wait_until_shown(shown)
+            if within_one_second:
+                break
+        self.assertTrue(within_one_second, "no two imports within one second: too slow here")
 
         quelbin = QuelbinProcess(BINARY, home=self.home)
         self.addCleanup(quelbin.close)
@@ -159,7 +173,7 @@ class CalendarFollowsTheEvents(unittest.TestCase):
         quelbin.press(quelbin.find_showing("OK", "push button"))
         wait_for(lambda: quelbin.showing("Nome", "text") is None, what="the editor to close")
         self.close_events_window(quelbin)
-        self.wait_until_shown(["Anna", "Bisesto", "Bruno", "Carla", "Dora", "Maria", "Nozze"])
+        self.wait_until_shown(shown + ["Dora"])
 
         # The same event renamed: the calendar holds the new name only.
         window = self.open_events_window(quelbin)
@@ -172,8 +186,7 @@ class CalendarFollowsTheEvents(unittest.TestCase):
         wait_for(lambda: quelbin.showing("Nome", "text") is None, what="the editor to close")
         self.row(quelbin, "Dorotea")
         self.close_events_window(quelbin)
-        self.wait_until_shown(["Anna", "Bisesto", "Bruno", "Carla", "Dorotea", "Maria",
-                               "Nozze"])
+        self.wait_until_shown(shown + ["Dorotea"])
 
         # An event deleted, and the list saved by the end of the session.
         self.open_events_window(quelbin)
@@ -185,7 +198,8 @@ class CalendarFollowsTheEvents(unittest.TestCase):
                  what="Maria's row to go")
         quelbin.process.send_signal(signal.SIGTERM)
         self.assertEqual(quelbin.process.wait(timeout=60), 0)
-        self.wait_until_shown(["Anna", "Bisesto", "Bruno", "Carla", "Dorotea", "Nozze"])
+        shown.remove("Maria")
+        self.wait_until_shown(shown + ["Dorotea"])
 
         done = self.command("--calendar", "off")
         self.assertEqual((done.returncode, done.stderr), (0, ""))

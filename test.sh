@@ -17,12 +17,36 @@ quelbin_install_missing "${QUELBIN_BUILD_PACKAGES[@]}" "${QUELBIN_TEST_PACKAGES[
 scripts/check-format.sh
 scripts/check-layers.sh
 
+# The packages only the tests' run needs install while the first build compiles, where that
+# asks for no password; otherwise now, before it.
+run_packages_log=$(mktemp)
+if [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; then
+    quelbin_install_missing "${QUELBIN_TEST_RUN_PACKAGES[@]}" >"$run_packages_log" 2>&1 &
+    run_packages=$!
+else
+    quelbin_install_missing "${QUELBIN_TEST_RUN_PACKAGES[@]}"
+    run_packages=
+fi
+wait_for_run_packages() {
+    [ -z "$run_packages" ] && return 0
+    local status=0
+    wait "$run_packages" || status=$?
+    cat "$run_packages_log"
+    run_packages=
+    if [ "$status" -ne 0 ]; then
+        echo "Installing the packages of the tests' run failed" >&2
+        exit "$status"
+    fi
+}
+
 jobs=$(nproc)
 # Most tests wait more than they compute (a timer, a display, the program under test), so
 # twice as many run at once as there are cores.
 test_jobs=$((2 * jobs))
 build=$(quelbin_configure debug)
 cmake --build "$build" -j"$jobs"
+wait_for_run_packages
+rm -f "$run_packages_log"
 
 # The end-to-end tests must not inherit a display or platform of the caller's.
 unset QT_QPA_PLATFORM

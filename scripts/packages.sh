@@ -16,6 +16,13 @@ QUELBIN_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tool
 QUELBIN_TEST_PACKAGES=(libgtest-dev libgmock-dev clang-format xvfb xauth xdotool x11-utils openbox
     at-spi2-core python3-pyatspi dbus-x11 imagemagick sox faketime desktop-file-utils appstream
     clang libclang-rt-14-dev python3-icalendar ninja-build ccache)
+# The desktop's calendar service (the Evolution data server, which GNOME Calendar and Evolution
+# show), its GObject bindings and a message bus of its own: the end-to-end tests of the kept
+# calendar run against the real service. Only the tests' run needs them, and
+# evolution-data-server brings many packages, so test.sh installs them while the first build
+# compiles.
+QUELBIN_TEST_RUN_PACKAGES=(evolution-data-server gir1.2-edataserver-1.2 gir1.2-ecal-2.0
+    python3-gi dbus-daemon)
 QUELBIN_BENCH_PACKAGES=(libbenchmark-dev libx11-dev hyperfine time xvfb xauth xdotool x11-utils
     openbox dbus-x11 coreutils procps python3)
 

@@ -1,6 +1,8 @@
 #include "cli/CommandLine.h"
 
 #include "cli/EventCommands.h"
+#include "core/CalendarService.h"
+#include "core/KeptCalendar.h"
 #include "core/Release.h"
 #include "core/Upcoming.h"
 #include "core/VCardImport.h"
@@ -24,6 +26,7 @@ namespace {
 const QString HelpName = QStringLiteral("help");
 const QString VersionName = QStringLiteral("version");
 const QString AutostartName = QStringLiteral("autostart");
+const QString CalendarName = QStringLiteral("calendar");
 const QString PlatformName = QStringLiteral("platform");
 const QString UpcomingName = QStringLiteral("upcoming");
 const QString ExportIcsName = QStringLiteral("export-ics");
@@ -56,6 +59,11 @@ void DescribeOptions(QCommandLineParser& parser) {
         AutostartName,
         QStringLiteral("Avvia Quelbin all'inizio di ogni sessione del desktop (on) "
                        "o non più (off)."),
+        QStringLiteral("on|off")));
+    parser.addOption(QCommandLineOption(
+        CalendarName,
+        QStringLiteral("Tiene il calendario Quelbin.ics aggiornato a ogni salvataggio degli "
+                       "eventi e lo mostra nei programmi di calendario (on), o non più (off)."),
         QStringLiteral("on|off")));
     parser.addOption(QCommandLineOption(
         UpcomingName,
@@ -101,6 +109,15 @@ Command AutostartCommand(const QString& value) {
         return Command{CommandAction::AutostartOff, {}, false, {}, {}};
     return Failure(
         QStringLiteral("valore non valido per --autostart: '%1' (on oppure off)").arg(value));
+}
+
+Command CalendarCommand(const QString& value) {
+    if (value == QLatin1String("on"))
+        return Command{CommandAction::CalendarOn, {}, false, {}, {}};
+    if (value == QLatin1String("off"))
+        return Command{CommandAction::CalendarOff, {}, false, {}, {}};
+    return Failure(
+        QStringLiteral("valore non valido per --calendar: '%1' (on oppure off)").arg(value));
 }
 
 Command UpcomingCommand(const QStringList& positional) {
@@ -166,6 +183,8 @@ Command ParseCommandLine(const QStringList& arguments) {
         return Command{CommandAction::Version, {}, false, {}, {}};
     if (parser.isSet(AutostartName))
         return AutostartCommand(parser.value(AutostartName));
+    if (parser.isSet(CalendarName))
+        return CalendarCommand(parser.value(CalendarName));
     if (upcoming)
         return UpcomingCommand(positional);
     if (parser.isSet(ExportIcsName))
@@ -193,6 +212,14 @@ int RunCommand(const Command& command, const QString& autostartEntry, QTextStrea
             return AutostartOn(autostartEntry, out);
         case CommandAction::AutostartOff:
             return AutostartOff(autostartEntry, out);
+        case CommandAction::CalendarOn: {
+            const platform::XdgSettingsFolder settings;
+            return TurnCalendarOn(PlaceOfThisUser(settings), KeptCalendar::OfThisUser(),
+                                  CalendarService::OfThisUser(), out, err);
+        }
+        case CommandAction::CalendarOff:
+            return TurnCalendarOff(KeptCalendar::OfThisUser(), CalendarService::OfThisUser(), out,
+                                   err);
         case CommandAction::Upcoming: {
             const platform::XdgSettingsFolder settings;
             return ListUpcoming(PlaceOfThisUser(settings), command.days, out, err);

@@ -17,6 +17,8 @@ enum class CommandAction {
     Version,
     AutostartOn,
     AutostartOff,
+    CalendarOn,
+    CalendarOff,
     Upcoming,
     ExportIcs,
     ImportVCard,
@@ -45,8 +47,8 @@ Command ParseCommandLine(const QStringList& arguments);
 QString HelpText();
 
 // Carries out any action but Start and gives the exit status: 0 done, 1 the autostart entry
-// could not be written or removed, 2 a wrong command line. autostartEntry is where the entry
-// lies.
+// could not be written or removed (or the terminal command failed), 2 a wrong command line.
+// autostartEntry is where the entry lies; the calendar commands act on this user's calendar.
 int RunCommand(const Command& command, const QString& autostartEntry, QTextStream& out,
                QTextStream& err);
 

@@ -1,14 +1,17 @@
 #include "cli/EventCommands.h"
 
 #include "core/CalendarExport.h"
+#include "core/CalendarService.h"
 #include "core/DataFiles.h"
 #include "core/EventFile.h"
+#include "core/KeptCalendar.h"
 #include "core/Options.h"
 #include "core/Upcoming.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"
 
+#include <QDir>
 #include <QTextStream>
 
 #include <cstring>
@@ -46,6 +49,52 @@ QString EventsWritten(std::size_t count, const QString& file) {
     return QStringLiteral("Esportati %1 eventi in %2").arg(count).arg(file);
 }
 
+QString EventCount(std::size_t count) {
+    return count == 1 ? QStringLiteral("1 evento") : QStringLiteral("%1 eventi").arg(count);
+}
+
+QString WriteErrorText(const QString& file, const platform::FileSystemError& error) {
+    return QStringLiteral("quelbin: impossibile scrivere %1: %2")
+        .arg(file, QString::fromLocal8Bit(std::strerror(error.error())));
+}
+
+// The files of the program's own that a calendar must never be written over: the event file,
+// its backup, the data directory's other files, the settings file and its lock.
+std::vector<QString> ProgramFilesOf(const EventCommandPlace& place) {
+    const platform::ProfileService profile(place.settings);
+    const QString dataDir = Options(profile).dataDirectory();
+    const QDir settings(place.settings.path());
+    return {EventFilePath(dataDir),
+            EventFilePath(dataDir) + QStringLiteral(".bak"),
+            MurphyFilePath(dataDir),
+            AlarmSoundPath(dataDir),
+            settings.filePath(QStringLiteral("Quelbin.Ini")),
+            settings.filePath(QStringLiteral("Quelbin.lock"))};
+}
+
+// The program's file that path is, or leads to through links or a hard link; nothing for none.
+std::optional<QString> ProgramFileReachedBy(const QString& path, const EventCommandPlace& place) {
+    const std::optional<platform::FileIdentity> reached = platform::IdentityOf(path);
+    if (!reached)
+        return std::nullopt;
+    for (const QString& file : ProgramFilesOf(place)) {
+        const std::optional<platform::FileIdentity> own = platform::IdentityOf(file);
+        if (own && own->device == reached->device && own->inode == reached->inode)
+            return file;
+    }
+    return std::nullopt;
+}
+
+QString CalendarShownText(const KeptCalendar& calendar, const CalendarService& service) {
+    if (service.isInstalled())
+        return QStringLiteral("In GNOME Calendar ed Evolution è il calendario \"Quelbin\", in "
+                              "sola lettura (%1).")
+            .arg(service.sourcePath());
+    return QStringLiteral("Nessun servizio calendario del desktop: in Thunderbird o KDE "
+                          "aggiungi il calendario %1")
+        .arg(CalendarFileUri(calendar.path()));
+}
+
 } // namespace
 
 int ListUpcoming(const EventCommandPlace& place, const std::optional<unsigned>& days,
@@ -79,15 +128,75 @@ int ExportCalendar(const EventCommandPlace& place, const QString& file, QTextStr
     try {
         platform::ReplaceFileAtomically(file, CalendarBytes(*events, place.now, formats));
     } catch (const platform::FileSystemError& error) {
-        err << QStringLiteral("quelbin: impossibile scrivere %1: %2")
-                   .arg(file, QString::fromLocal8Bit(std::strerror(error.error())))
-            << '\n';
+        err << WriteErrorText(file, error) << '\n';
         return 1;
     } catch (const std::exception&) {
         err << EventFileFaultText() << '\n';
         return 1;
     }
     out << EventsWritten(events->size(), file) << '\n';
+    return 0;
+}
+
+int TurnCalendarOn(const EventCommandPlace& place, const KeptCalendar& calendar,
+                   const CalendarService& service, QTextStream& out, QTextStream& err) {
+    const platform::FormatSettings formats = EventFormats();
+    const std::optional<std::vector<Event>> events = ReadEvents(place, formats);
+    if (!events) {
+        err << EventFileFaultText() << '\n';
+        return 1;
+    }
+    if (const std::optional<QString> own = ProgramFileReachedBy(calendar.path(), place)) {
+        err << QStringLiteral("quelbin: %1 è %2, un file di Quelbin: il calendario non può "
+                              "prenderne il posto")
+                   .arg(calendar.path(), *own)
+            << '\n';
+        return 1;
+    }
+    try {
+        // The file first: a source whose file is missing shows an empty calendar.
+        calendar.write(*events, place.now, formats);
+        if (service.isInstalled())
+            service.addCalendar(calendar.path());
+    } catch (const platform::Error& error) {
+        err << "quelbin: " << error.message() << '\n';
+        return 1;
+    } catch (const platform::FileSystemError& error) {
+        err << WriteErrorText(calendar.path(), error) << '\n';
+        return 1;
+    } catch (const std::exception&) {
+        err << EventFileFaultText() << '\n';
+        return 1;
+    }
+    out << QStringLiteral("Calendario attivato: %1, aggiornato a ogni salvataggio degli eventi "
+                          "(ora %2).")
+               .arg(calendar.path(), EventCount(events->size()))
+        << '\n'
+        << CalendarShownText(calendar, service) << '\n';
+    return 0;
+}
+
+int TurnCalendarOff(const KeptCalendar& calendar, const CalendarService& service, QTextStream& out,
+                    QTextStream& err) {
+    bool removed = false;
+    try {
+        // The source first, so that the service never shows a calendar without its file.
+        removed = service.removeCalendar();
+        removed = calendar.remove() || removed;
+    } catch (const platform::Error& error) {
+        err << "quelbin: " << error.message() << '\n';
+        return 1;
+    } catch (const platform::FileSystemError& error) {
+        err << QStringLiteral("quelbin: impossibile rimuovere %1: %2")
+                   .arg(calendar.path(), QString::fromLocal8Bit(std::strerror(error.error())))
+            << '\n';
+        return 1;
+    }
+    if (removed)
+        out << QStringLiteral("Calendario disattivato: rimosso %1").arg(calendar.path()) << '\n';
+    else
+        out << QStringLiteral("Calendario già disattivato: %1 non c'è").arg(calendar.path())
+            << '\n';
     return 0;
 }
 

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class CalendarService;
+class KeptCalendar;
 class QTextStream;
 
 namespace platform {
@@ -33,5 +35,18 @@ int ListUpcoming(const EventCommandPlace& place, const std::optional<unsigned>& 
 // or invalid event file or a failed write.
 int ExportCalendar(const EventCommandPlace& place, const QString& file, QTextStream& out,
                    QTextStream& err);
+
+// Starts keeping calendar current: writes every event to it now (the event file's saves keep it
+// so from then on) and adds it to the desktop's calendar service where there is one. Status 0
+// with what was done and where the calendar shows; 1 with one line on a missing or invalid
+// event file, a calendar path that reaches one of the program's own files or a file that is
+// not a calendar, or a failed write.
+int TurnCalendarOn(const EventCommandPlace& place, const KeptCalendar& calendar,
+                   const CalendarService& service, QTextStream& out, QTextStream& err);
+
+// Stops keeping calendar: removes its source from the calendar service, then the file. Status 0
+// with what was removed; 1 with one line when either cannot be removed.
+int TurnCalendarOff(const KeptCalendar& calendar, const CalendarService& service, QTextStream& out,
+                    QTextStream& err);
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "core/EventStore.h"
 
 #include "core/EventFile.h"
+#include "core/KeptCalendar.h"
 #include "core/RescueFile.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -59,6 +60,8 @@ void EventStore::save(const QString& path) {
         listed_ = ListedFile{path, *identity};
     else
         listed_.reset();
+    if (calendar_)
+        calendar_->follow(list_.events(), clock_.now(), formats_.current());
 }
 
 QByteArray EventStore::fileBytes() const {

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class KeptCalendar;
+
 namespace platform {
 class Clock;
 class Formats;
@@ -62,6 +64,11 @@ public:
     // old file is first kept as path followed by ".bak".
     void save(const QString& path);
 
+    // After every successful save, the calendar is written again while it is kept; a calendar
+    // that cannot be written never fails the save (KeptCalendar::follow). Nothing: no calendar
+    // follows the saves. The calendar must outlive the store or be taken back first.
+    void keepCalendar(const KeptCalendar* calendar) { calendar_ = calendar; }
+
     // The bytes save would write. Throws the ConvertError of a date column that does not parse.
     QByteArray fileBytes() const;
 
@@ -76,4 +83,5 @@ private:
     const platform::Clock& clock_;
     EventList list_;
     std::optional<ListedFile> listed_;
+    const KeptCalendar* calendar_ = nullptr;
 };

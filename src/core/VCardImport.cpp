@@ -5,6 +5,7 @@
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
 #include "core/EventStore.h"
+#include "core/KeptCalendar.h"
 #include "core/Options.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -162,6 +163,10 @@ int ImportVCardFiles(const QStringList& files, const QString& settingsFolder, QT
         return 1;
     }
     ImportState import(settingsFolder);
+    // A calendar kept for the calendar programs follows the import's save as it follows the
+    // window's.
+    const KeptCalendar calendar = KeptCalendar::OfThisUser();
+    import.events.keepCalendar(&calendar);
     try {
         const QString eventFile = EventFilePath(import.options.dataDirectory());
         if (!ValidateEventFile(eventFile)) {

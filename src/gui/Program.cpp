@@ -13,8 +13,10 @@
 
 #include <QAction>
 
-Program::Program(const Services& services) : state_(services), alarmPlayer_(services.wavePlayer) {
+Program::Program(const Services& services)
+    : calendar_(KeptCalendar::OfThisUser()), state_(services), alarmPlayer_(services.wavePlayer) {
     alarmPlayer_.setObjectName(QStringLiteral("MediaPlayer1"));
+    state_.events.keepCalendar(&calendar_);
 }
 
 Program::~Program() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppState.h"
+#include "core/KeptCalendar.h"
 #include "platform/MediaPlayer.h"
 
 #include <memory>
@@ -47,6 +48,8 @@ private:
     void connectMenu();
     void connectWindows();
 
+    // Before the state, whose event store writes it after every save while it is kept.
+    const KeptCalendar calendar_;
     AppState state_;
     platform::MediaPlayer alarmPlayer_;
     // Declared in creation order, so they are destroyed in the reverse order.

@@ -73,6 +73,19 @@ public:
     // Failing to copy the bits (a file system without them) does not stop the write.
     void setMode(mode_t mode) { ::fchmod(file_.get(), mode); }
 
+    // Moves the file's modification time to the whole second after the old file's where the
+    // write left it within that second or before.
+    void setModifiedAfter(const struct timespec& old) {
+        struct stat status {};
+        if (::fstat(file_.get(), &status) != 0)
+            Fail("fstat");
+        if (status.st_mtim.tv_sec > old.tv_sec)
+            return;
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {old.tv_sec + 1, 0}};
+        if (::futimens(file_.get(), times) != 0)
+            Fail("futimens");
+    }
+
     // Everything on the disk and the file closed, so that the rename cannot expose a file
     // that a crash would leave incomplete.
     void finish() { SyncAndClose(file_); }
@@ -105,13 +118,25 @@ private:
     bool renamed_ = false;
 };
 
+// The modification time of an existing file; nullopt when there is none.
+std::optional<struct timespec> ModifiedTime(const QByteArray& path) {
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0)
+        return std::nullopt;
+    return status.st_mtim;
+}
+
 // Puts the content in place of target, a path with no link at its end; mode, when given,
-// becomes the new file's permission bits.
-void Replace(const QByteArray& target, const QByteArray& content, std::optional<mode_t> mode) {
+// becomes the new file's permission bits, and the new file is made newer than oldTime, when
+// given, by a whole second.
+void Replace(const QByteArray& target, const QByteArray& content, std::optional<mode_t> mode,
+             std::optional<struct timespec> oldTime = std::nullopt) {
     TemporaryFile temporary(target);
     temporary.write(content);
     if (mode)
         temporary.setMode(*mode);
+    if (oldTime)
+        temporary.setModifiedAfter(*oldTime);
     temporary.finish();
     temporary.renameOver(target);
     SyncFolder(FolderOf(target));
@@ -210,6 +235,13 @@ void ReplaceFileAtomically(const QString& path, const QByteArray& content) {
     CheckMayRewrite(target);
     const QByteArray native = Native(target);
     Replace(native, content, RegularFileMode(native));
+}
+
+void ReplaceFileAtomicallyAsNewer(const QString& path, const QByteArray& content) {
+    const QString target = WriteTarget(path);
+    CheckMayRewrite(target);
+    const QByteArray native = Native(target);
+    Replace(native, content, RegularFileMode(native), ModifiedTime(native));
 }
 
 void KeepCopy(const QString& path, const QString& copyPath) {

@@ -48,6 +48,12 @@ void CheckMayRewrite(const QString& path);
 // it was and no temporary file is left.
 void ReplaceFileAtomically(const QString& path, const QByteArray& content);
 
+// The same, and the new file's modification time lies at least one whole second past the old
+// file's: a reader that compares whole seconds (the desktop's calendar service) sees every
+// replace, also the second of two within one second. The time may then run ahead of the clock
+// by up to that second.
+void ReplaceFileAtomicallyAsNewer(const QString& path, const QByteArray& content);
+
 // Keeps the file that path names (links followed), as it stands, under copyPath, replacing
 // an older file there only once the new one is complete. A hard link costs nothing; where the
 // file system has none (FAT, exFAT, some network shares) the bytes are copied. No file at

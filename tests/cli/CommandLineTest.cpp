@@ -36,6 +36,8 @@ TEST(CommandLineTest, EachCommandLineAsksForItsAction) {
         {{"--autostart", "on"}, CommandAction::AutostartOn},
         {{"--autostart=on"}, CommandAction::AutostartOn},
         {{"--autostart", "off"}, CommandAction::AutostartOff},
+        {{"--calendar", "on"}, CommandAction::CalendarOn},
+        {{"--calendar=off"}, CommandAction::CalendarOff},
         // Help first: asking for it never changes anything.
         {{"--autostart", "on", "--help"}, CommandAction::Help},
         {{"--version", "--autostart", "off"}, CommandAction::Version},
@@ -99,6 +101,7 @@ TEST(CommandLineTest, AWrongCommandLineIsAnErrorThatNamesWhatIsWrong) {
         {{"--upcoming", "dieci"}, "dieci"},  {{"--upcoming", "7x"}, "7x"},
         {{"--upcoming", "1", "2"}, "'2'"},   {{"--export-ics"}, "export-ics"},
         {{"--export-ics="}, "export-ics"},   {{"--import-vcard"}, "import-vcard"},
+        {{"--calendar", "si"}, "si"},        {{"--calendar"}, "calendar"},
     };
     for (const Row& row : rows) {
         const QStringList arguments = Arguments(row.options);

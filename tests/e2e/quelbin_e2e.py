@@ -1,10 +1,12 @@
 """Starts the real quelbin on the test's X display and finds its widgets through the
 accessibility bus, by the names a screen reader speaks."""
 
+import datetime
 import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import time
@@ -185,6 +187,21 @@ def make_home():
 def read(path):
     with open(path, "rb") as file:
         return file.read()
+
+
+def event_file_bytes(events):
+    """An event file as the program writes it, of (name, (year, month, day), type) each."""
+    epoch = datetime.date(1899, 12, 30)
+
+    def text_field(text, width):
+        data = text.encode("cp1252")
+        return bytes([len(data)]) + data + bytes(width - len(data))
+    # The fixed date of every header, 17 May 1999.
+    header = (text_field("Quelbin Team", 20) + text_field("Quelbin 2.37.0", 22)
+              + struct.pack("<d", 36297.0))
+    return header + b"".join(
+        struct.pack("<d", float((datetime.date(*date) - epoch).days)) + text_field(name, 30)
+        + text_field(kind, 12) for name, date, kind in events)
 
 
 def start_in_a_home_of_its_own(test, binary):

@@ -11,7 +11,6 @@
 #include <QColor>
 #include <QList>
 #include <QPalette>
-#include <QTest>
 #include <QWidget>
 
 #include <utility>
@@ -68,9 +67,9 @@ inline QList<QWidget*> ShowTextWindows(Program& program) {
     program.infoForm()->ShowInfo();
     const QList<QWidget*> windows = {program.QelTimer(), program.Eventi(), program.InputForm(),
                                      program.Setup(), program.infoForm()};
-    for (QWidget* window : windows)
-        (void)QTest::qWaitForWindowExposed(window);
-    // The windows fit themselves to their contents once their layouts have settled.
+    // Showing lays a window out at once; the windows fit themselves to their contents once
+    // the layout requests that follow have been handled. (The main window's activation may
+    // hide the info window again, as it does for the user: its colours and places stay.)
     for (int round = 0; round < 5; ++round) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();

@@ -10,6 +10,7 @@
 #include "platform/ErrorHandler.h"
 #include "platform/PlatformChoice.h"
 #include "platform/ProfileService.h"
+#include "platform/QtTranslations.h"
 #include "platform/RegionalSettings.h"
 #include "platform/WavePlayer.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     platform::Formats formats(regional);
     platform::GuardedApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    platform::ItalianQtTexts(app);
 
     platform::QtDesktopServices desktop;
     platform::SystemClock clock;

@@ -9,6 +9,7 @@
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
 #include "platform/ProfileService.h"
+#include "platform/QtTranslations.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -245,10 +246,16 @@ int RunCommand(const Command& command, const QString& autostartEntry, QTextStrea
 }
 
 int RunCommand(const Command& command, int& argc, char** argv) {
-    const QCoreApplication core(argc, argv);
+    const QStringList arguments = ArgumentsOf(argc, argv);
+    QCoreApplication core(argc, argv);
+    platform::ItalianQtTexts(core);
+    // The parser's own messages are translated only once an application holds the
+    // translator, which the first reading of the command line, made before any, had not.
+    const Command inItalian =
+        command.action == CommandAction::Error ? ParseCommandLine(arguments) : command;
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return RunCommand(command, platform::AutostartEntryPath(), out, err);
+    return RunCommand(inItalian, platform::AutostartEntryPath(), out, err);
 }
 
 QStringList ArgumentsOf(int argc, char** argv) {

@@ -38,9 +38,9 @@ KindLook lookOf(DialogKind kind) {
     case DialogKind::Information:
         return {QMessageBox::Information, QStringLiteral("Information")};
     case DialogKind::Warning:
-        return {QMessageBox::Warning, QStringLiteral("Warning")};
+        return {QMessageBox::Warning, QStringLiteral("Attenzione")};
     case DialogKind::Error:
-        return {QMessageBox::Critical, QStringLiteral("Error")};
+        return {QMessageBox::Critical, QStringLiteral("Errore")};
     }
     return {QMessageBox::NoIcon, QString()};
 }

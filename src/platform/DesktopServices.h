@@ -17,7 +17,7 @@ class DesktopServices {
 public:
     virtual ~DesktopServices() = default;
 
-    // A modal message dialog of a kind, captioned "Information", "Warning" or "Error", with
+    // A modal message dialog of a kind, captioned "Information", "Attenzione" or "Errore", with
     // the given buttons; returns the button pressed (the default one when the box is closed
     // by other means).
     virtual DialogButton messageDialog(DialogKind kind, const QString& text,

@@ -81,7 +81,7 @@ class EndingWhenFilesCannotBeWritten(unittest.TestCase):
 
         self.quit()
         self.press_in_box("File access denied.", "OK")
-        self.press_in_box(QUESTION, "Yes")
+        self.press_in_box(QUESTION, "Sì")
         wait_for(self.rescue_files, what="a rescue file")
         rescued = self.assert_rescued_with_the_typed_event()
         self.press_in_box("Gli eventi sono stati salvati in " + rescued, "OK")

@@ -154,7 +154,7 @@ class SetupKeepsTypedRows(unittest.TestCase):
         self.open_folder_in_setup("altro", inside="vuota")
         self.press_setup_ok()
         self.press_in_box("File access denied.", "OK")
-        self.press_in_box(QUESTION, "Yes")
+        self.press_in_box(QUESTION, "Sì")
         wait_for(self.rescue_files, what="a rescue file")
         names = self.rescue_files()
         self.assertEqual(len(names), 1, names)

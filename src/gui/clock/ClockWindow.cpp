@@ -78,6 +78,13 @@ void TQelTimer::buildControls() {
     TimeTime->setToolTip(QStringLiteral("Orario attuale"));
     TimeTime->setFont(clockFont(TimeTime->font()));
     TimeTime->setEnabled(false);
+    // The field stays disabled, so that nobody types into the running clock, yet the time is
+    // read at a glance: drawn as enabled text is, not in the faint disabled colour.
+    platform::FollowPalette(TimeTime, [](QPalette& palette) {
+        palette.setColor(QPalette::Disabled, QPalette::Text,
+                         platform::ReadableOn(palette.color(QPalette::Active, QPalette::Text),
+                                              palette.color(QPalette::Disabled, QPalette::Base)));
+    });
 
     InfoButton = new QPushButton(QStringLiteral("&Info"), client);
     InfoButton->setObjectName(QStringLiteral("InfoButton"));

@@ -141,9 +141,8 @@ QWidget* TEventi::buildListGroup() {
     ListaBoxNomi->setSelectionMode(QAbstractItemView::SingleSelection);
     ListaBoxNomi->setItemDelegate(new FixedRowDelegate(ListaBoxNomi));
     ListaBoxNomi->setUniformItemSizes(true);
-    QPalette palette = ListaBoxNomi->palette();
-    palette.setColor(QPalette::Text, Black);
-    ListaBoxNomi->setPalette(palette);
+    // The lines are drawn in the palette's own text colour (black in a light palette, as the
+    // design has it), which a dark palette pairs with its dark background.
     auto* frame = new QVBoxLayout(GroupBox1);
     frame->addWidget(ListaBoxNomi);
     return GroupBox1;
@@ -155,9 +154,11 @@ QPushButton* TEventi::addButton(const char* name, const QString& caption, const 
     QFont font{QLatin1String(ButtonFontFamily)};
     font.setPixelSize(ButtonFontPixels);
     button->setFont(font);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, colour);
-    button->setPalette(palette);
+    // The caption's colour of the design, darkened or lightened where the desktop's buttons
+    // would make it hard to read; a disabled button keeps the desktop's disabled look.
+    platform::FollowPalette(button, [colour](QPalette& palette) {
+        platform::UseDesignColour(palette, QPalette::ButtonText, colour, QPalette::Button);
+    });
     return button;
 }
 

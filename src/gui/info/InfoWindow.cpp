@@ -111,9 +111,9 @@ void TinfoForm::buildCloseButton() {
     BitBtn1->setIconSize(QSize(32, 32));
     BitBtn1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     BitBtn1->setFont(ItalicFont(21));
-    QPalette palette = BitBtn1->palette();
-    palette.setColor(QPalette::ButtonText, Qt::blue);
-    BitBtn1->setPalette(palette);
+    platform::FollowPalette(BitBtn1, [](QPalette& palette) {
+        platform::UseDesignColour(palette, QPalette::ButtonText, Qt::blue, QPalette::Button);
+    });
     BitBtn1->setFocusPolicy(Qt::StrongFocus);
     BitBtn1->setGeometry(ClosePlace);
     // A tool button answers the space bar only; Enter is taken here.
@@ -131,17 +131,19 @@ void TinfoForm::buildMemo() {
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setFont(ItalicFont(11));
-    QPalette palette = Memo1->palette();
-    const QColor windowColour = palette.color(QPalette::Window);
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Base, windowColour);
-        // The memo is disabled whenever the window is seen; the notice stays red all the same.
-        palette.setColor(group, QPalette::Text, Qt::red);
-    }
-    // A selection keeps its colours when the memo is not the focused control.
-    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
-        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
-    Memo1->setPalette(palette);
+    platform::FollowPalette(Memo1, [](QPalette& palette) {
+        const QColor windowColour = palette.color(QPalette::Active, QPalette::Window);
+        // The memo is disabled whenever the window is seen; the notice stays red all the
+        // same, a red that reads on the window's colour.
+        const QColor red = platform::ReadableOn(Qt::red, windowColour);
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            palette.setColor(group, QPalette::Base, windowColour);
+            palette.setColor(group, QPalette::Text, red);
+        }
+        // A selection keeps its colours when the memo is not the focused control.
+        for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
+            palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    });
     Memo1->installEventFilter(this);
 }
 

@@ -4,14 +4,26 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
+// Names longer than this many average characters, deep in the tree, scroll sideways rather
+// than making the dialog ever wider.
+constexpr int WidestNameInCharacters = 60;
+
+int DepthOf(const QTreeWidgetItem* item) {
+    int depth = 0;
+    for (const QTreeWidgetItem* above = item->parent(); above; above = above->parent())
+        ++depth;
+    return depth;
+}
 
 QTreeWidgetItem* Describe(QTreeWidgetItem* item, const QString& path, const QIcon& icon) {
     item->setData(0, PathRole, path);
@@ -126,6 +138,32 @@ void DirectoryListBox::rebuild() {
     expandAll();
     setCurrentItem(current);
     scrollToItem(current);
+    updateGeometry();
+}
+
+int DirectoryListBox::entriesWidth() const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(const_cast<DirectoryListBox*>(this)); *it; ++it) {
+        const QModelIndex index = indexFromItem(*it);
+        const int indent = (DepthOf(*it) + (rootIsDecorated() ? 1 : 0)) * indentation();
+        widest =
+            std::max(widest, indent + itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    return widest;
+}
+
+QSize DirectoryListBox::minimumSizeHint() const {
+    QSize size = QTreeWidget::minimumSizeHint();
+    const int limit = fontMetrics().averageCharWidth() * WidestNameInCharacters;
+    const int frame = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    size.setWidth(std::max(size.width(), std::min(entriesWidth(), limit) + frame));
+    return size;
+}
+
+QSize DirectoryListBox::sizeHint() const {
+    return QTreeWidget::sizeHint().expandedTo(minimumSizeHint());
 }
 
 void DirectoryListBox::keyPressEvent(QKeyEvent* event) {

@@ -30,6 +30,11 @@ public:
     // Opens an entry as the user would.
     void openEntry(QTreeWidgetItem* item);
 
+    // Wide enough for every entry's whole name in the list's font, up to a limit beyond which
+    // the list scrolls sideways.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 signals:
     void directoryChanged(const QString& directory);
 
@@ -41,6 +46,7 @@ private:
     void rebuild();
     void rebuildIfSeen();
     QIcon folderIcon(QStyle::StandardPixmap which) const;
+    int entriesWidth() const;
 
     QString directory_;
     bool entriesWhenShown_ = false;

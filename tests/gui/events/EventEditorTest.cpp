@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
+#include <QLayout>
 #include <QRadioButton>
 #include <QTest>
 #include <QWindow>
@@ -42,7 +43,8 @@ protected:
 TEST_F(EventEditor, HasItsFieldsTypesAndButtonsAndNoTitleBarButton) {
     EXPECT_EQ(editor().objectName(), "InputForm");
     EXPECT_EQ(editor().windowTitle(), "InputForm");
-    EXPECT_EQ(editor().size(), QSize(297, 203));
+    // The design's size, or what the layout needs where the font asks for more.
+    EXPECT_EQ(editor().size(), QSize(297, 203).expandedTo(editor().layout()->totalMinimumSize()));
     EXPECT_FALSE(editor().windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(editor().windowFlags() & Qt::WindowSystemMenuHint);
     EXPECT_FALSE(editor().windowFlags() & Qt::WindowMinimizeButtonHint);

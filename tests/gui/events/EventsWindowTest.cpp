@@ -1,5 +1,6 @@
 #include "core/EventFile.h"
 #include "core/TextColumns.h"
+#include "desktop/WindowLook.h"
 #include "gui/events/EventsWindowSupport.h"
 #include "platform/DesktopServices.h"
 #include "support/EventLines.h"
@@ -82,7 +83,11 @@ TEST_F(EventsWindow, ShowsTheListFramedBesideAColumnOfFiveButtons) {
         SCOPED_TRACE(b.name);
         EXPECT_EQ(b.button->objectName(), b.name);
         EXPECT_EQ(b.button->text(), b.caption);
-        EXPECT_EQ(b.button->palette().color(QPalette::ButtonText), b.colour);
+        // The design's hue, darkened where the desktop's buttons would make it hard to read.
+        const QColor caption = b.button->palette().color(QPalette::ButtonText);
+        EXPECT_EQ(caption.hslHue(), b.colour.hslHue()) << caption.name().toStdString();
+        EXPECT_GE(platform::ContrastRatio(caption, b.button->palette().color(QPalette::Button)),
+                  platform::ReadableContrast);
         EXPECT_EQ(b.button->font().family(), "Times New Roman");
         EXPECT_EQ(b.button->font().pixelSize(), 16);
         EXPECT_EQ(!b.button->icon().isNull(), b.picture);

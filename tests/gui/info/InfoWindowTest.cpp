@@ -1,5 +1,6 @@
 #include "gui/info/InfoWindow.h"
 #include "core/EventFile.h"
+#include "desktop/WindowLook.h"
 #include "gui/clock/ClockWindow.h"
 #include "gui/info/ClickArea.h"
 #include "support/ProgramFixture.h"
@@ -188,7 +189,11 @@ TEST_F(InfoWindow, CloseButtonAndMemoHaveTheirLook) {
     QPlainTextEdit& memo = *form().Memo1;
     EXPECT_TRUE(memo.isReadOnly());
     EXPECT_EQ(memo.lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(memo.palette().color(QPalette::Text), QColor(Qt::red));
+    // Red, as dark as it must be to read on the window's colour.
+    const QColor notice = memo.palette().color(QPalette::Text);
+    EXPECT_EQ(notice.hslHue(), 0) << notice.name().toStdString();
+    EXPECT_GE(platform::ContrastRatio(notice, memo.palette().color(QPalette::Base)),
+              platform::ReadableContrast);
     EXPECT_EQ(memo.palette().color(QPalette::Base), form().palette().color(QPalette::Window));
     EXPECT_EQ(memo.palette().color(QPalette::Inactive, QPalette::Highlight),
               memo.palette().color(QPalette::Active, QPalette::Highlight));

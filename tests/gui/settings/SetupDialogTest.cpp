@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLayout>
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QTest>
@@ -174,7 +175,8 @@ TEST_F(SetupDialog, ControlsCarryTheirNamesCaptionsAndHintsAndStartUnticked) {
 TEST_F(SetupDialog, IsAFixedHiddenWindowWithoutTitleBarButtons) {
     EXPECT_EQ(setup().objectName(), "Setup");
     EXPECT_EQ(setup().windowTitle(), "Setup");
-    EXPECT_EQ(setup().size(), QSize(376, 276));
+    // The design's size, or what the layout needs where the font asks for more.
+    EXPECT_EQ(setup().size(), QSize(376, 276).expandedTo(setup().layout()->totalMinimumSize()));
     EXPECT_EQ(setup().minimumSize(), setup().maximumSize());
     const Qt::WindowFlags flags = setup().windowFlags();
     EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);

@@ -10,6 +10,8 @@
 #include "core/EventList.h"
 #include "core/MurphyFile.h"
 #include "core/ReminderCheck.h"
+#include "core/VCard.h"
+#include "core/VCardImport.h"
 #include "platform/ErrorHandler.h"
 #include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"
@@ -35,6 +37,8 @@ constexpr int EventsSmall = 50'000;
 constexpr int EventsLarge = 100'000;
 constexpr int MurphySmall = 500'000;
 constexpr int MurphyLarge = 1'000'000;
+constexpr int ContactsSmall = 10'000;
+constexpr int ContactsLarge = 20'000;
 
 const char* const Types[] = {"Compleanno", "Onomastico", "Anniversario", "Ricordarsi"};
 
@@ -203,6 +207,51 @@ void BM_MurphyPick(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * lineCount);
 }
 
+// An address book of dated contacts as phones and web address books export it: vCard 3.0 with
+// a birthday each, every third with an anniversary, a tenth of the names Cyrillic (which go
+// through the transliterator) and no two alike.
+QByteArray AddressBook(int contacts) {
+    std::mt19937 random(20261218);
+    std::uniform_int_distribution<int> dayOfYear(0, 364);
+    std::uniform_int_distribution<int> year(1940, 2010);
+    QByteArray book;
+    for (int i = 0; i < contacts; ++i) {
+        const QDate birthday = QDate(year(random), 1, 1).addDays(dayOfYear(random));
+        const QString name = i % 10 == 0 ? QStringLiteral("Анна Петрова %1").arg(i)
+                                         : QStringLiteral("Persona Numero %1").arg(i);
+        book += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() +
+                "\r\nTEL;TYPE=CELL:+39 333 000 0000\r\nBDAY:" +
+                birthday.toString(Qt::ISODate).toLatin1() + "\r\n";
+        if (i % 3 == 0)
+            book +=
+                "ANNIVERSARY:" + birthday.addYears(25).toString(Qt::ISODate).toLatin1() + "\r\n";
+        book += "END:VCARD\r\n";
+    }
+    return book;
+}
+
+// The import of the terminal without its files: the cards read, the names made fit and the
+// rows added to an empty, unsorted list (a sorted one would search each row's place).
+void BM_ImportVCard(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const QByteArray book = AddressBook(count);
+    const int expectedRows = count + (count + 2) / 3;
+    EventList& events = Bench->events();
+    const platform::FormatSettings& formats = Bench->state().services.formats.current();
+    for (auto _ : state) {
+        state.PauseTiming();
+        events.setSorted(false);
+        events.replaceAll({});
+        state.ResumeTiming();
+        const std::vector<vcard::Contact> contacts = vcard::ReadVCards(book, 2026);
+        const VCardImportCount imported = AddContacts(events, contacts, formats);
+        benchmark::DoNotOptimize(imported);
+        if (imported.added != expectedRows)
+            state.SkipWithError("the import did not add every contact's days");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 // Short repetitions: many samples of one or two iterations each say more about the spread
 // than a few long averages.
 constexpr double SecondsPerRepetition = 0.1;
@@ -230,11 +279,16 @@ void MurphySizes(benchmark::internal::Benchmark* benchmark) {
     Sampled(benchmark->Arg(MurphySmall)->Arg(MurphyLarge));
 }
 
+void ContactSizes(benchmark::internal::Benchmark* benchmark) {
+    Sampled(benchmark->Arg(ContactsSmall)->Arg(ContactsLarge));
+}
+
 BENCHMARK(BM_LoadEventList)->Apply(EventSizes);
 BENCHMARK(BM_SaveEventList)->Apply(EventSizes);
 BENCHMARK(BM_CheckEvents)->Apply(EventSizes);
 BENCHMARK(BM_SortEventList)->Apply(EventSizes);
 BENCHMARK(BM_MurphyPick)->Apply(MurphySizes);
+BENCHMARK(BM_ImportVCard)->Apply(ContactSizes);
 
 } // namespace
 

@@ -229,6 +229,8 @@ def main():
               "lines")
     scale_row("Murphy pick (read, count, draw, pick)", "BM_MurphyPick", 500_000, 1_000_000,
               "lines")
+    scale_row("vCard import (cards read, names made fit, rows added to an empty list)",
+              "BM_ImportVCard", 10_000, 20_000, "contacts")
 
     header = ("Measurement", "Quelbin", "Compared with", "Ratio", "Target", "Met")
     print(f"Machine: {machine()}. Load average (1 min) {args.load_before} at the start, "

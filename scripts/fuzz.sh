@@ -53,6 +53,10 @@ for target in "${targets[@]}"; do
 
     # The fuzzer adds what it finds to the working corpus, never to the committed seeds.
     cp -n tests/fuzz/corpus/"$target"/* "$build/corpus/$target/"
+    # The vCard reader also starts from the small real address books of the tests.
+    if [ "$target" = fuzz_vcard ]; then
+        find tests/data/vcards -name '*.vcf' -size -8k -exec cp -n {} "$build/corpus/$target/" \;
+    fi
     if "$binary" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
         -artifact_prefix="$build/artifacts/$target/" "$build/corpus/$target" >"$log" 2>&1; then
         echo "$target: $(grep -E '^Done [0-9]+ runs' "$log" || echo 'done')"

@@ -2,23 +2,27 @@
 # Installs the Debian packages that are missing, by name. Sourced by run.sh and test.sh.
 set -euo pipefail
 
+# libicu-dev: ICU's transliterator gives imported names in other scripts the Latin letters the
+# event file holds.
 # fonts-dejavu-core brings DejaVu Sans Mono, the fixed-pitch font the events list falls back on
 # where the system has no Courier (or answers it with a font whose characters differ in width).
 # qt6-translations-l10n holds Qt's own Italian texts (standard buttons, context menus, the
 # command line parser's messages), which the program loads at start.
 QUELBIN_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-    libsndfile1-dev libasound2-dev libasound2-plugins fonts-dejavu-core qt6-translations-l10n)
+    libsndfile1-dev libasound2-dev libasound2-plugins fonts-dejavu-core qt6-translations-l10n
+    libicu-dev)
 # clang builds the sanitized build with the fuzz targets; libclang-rt-14-dev holds its libFuzzer
 # and sanitizer runtimes (only recommended by clang's own packages, so not installed with it
 # here).
 # python3-icalendar reads the exported calendar back in the end-to-end tests, a reader that
-# shares nothing with the program's own writer.
+# shares nothing with the program's own writer; python3-vobject likewise reads the real address
+# books that the import is compared with.
 # qt6ct gives the end-to-end tests a dark desktop palette, as a user's dark colour scheme does.
 # ninja-build keeps both cores busy across targets, ccache spares a developer's repeated runs
 # what did not change.
 QUELBIN_TEST_PACKAGES=(libgtest-dev libgmock-dev clang-format xvfb xauth xdotool x11-utils openbox
     at-spi2-core python3-pyatspi dbus-x11 imagemagick sox faketime desktop-file-utils appstream
-    clang libclang-rt-14-dev python3-icalendar ninja-build ccache qt6ct)
+    clang libclang-rt-14-dev python3-icalendar python3-vobject ninja-build ccache qt6ct)
 # The desktop's calendar service (the Evolution data server, which GNOME Calendar and Evolution
 # show), its GObject bindings and a message bus of its own: the end-to-end tests of the kept
 # calendar run against the real service. Only the tests' run needs them, and

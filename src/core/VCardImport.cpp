@@ -2,6 +2,7 @@
 
 #include "core/DataFiles.h"
 #include "core/EventFile.h"
+#include "core/EventFileLetters.h"
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
 #include "core/EventStore.h"
@@ -11,43 +12,71 @@
 #include "platform/Errors.h"
 #include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"
-#include "platform/Windows1252.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QSet>
 #include <QTextStream>
+
+#include <optional>
 
 namespace {
 
-QString WithoutAccents(const QString& character) {
-    QString plain;
-    for (const QChar c : character.normalized(QString::NormalizationForm_D))
-        if (!c.isMark())
-            plain += c;
-    return plain;
+// A row of the list as the check for rows already there compares it.
+QString RowKey(const QString& name, const QString& type, int month, int day) {
+    return name + u'\n' + type + u'\n' + QString::number(month * 100 + day);
 }
 
-// Whether the event file's list already has this day of this name and type; the year does not
-// count, as it does not for the reminders.
-bool Listed(const EventList& events, const QString& name, const QDate& date, const QString& type,
-            const platform::FormatSettings& settings) {
-    for (const Event& event : events.events()) {
-        if (NameColumn(event).trimmed() != name || TypeColumn(event).trimmed() != type)
-            continue;
+// The rows of the list, each looked up in constant time: built once, grown with every row
+// added, so that an import costs time in proportion to the contacts and the rows.
+class ListedRows {
+public:
+    ListedRows(const EventList& events, const platform::FormatSettings& settings) {
+        keys_.reserve(static_cast<qsizetype>(events.count()));
+        for (const Event& event : events.events())
+            insertEvent(event, settings);
+    }
+
+    bool contains(const QString& key) const { return keys_.contains(key); }
+    void insert(const QString& key) { keys_.insert(key); }
+
+private:
+    void insertEvent(const Event& event, const platform::FormatSettings& settings) {
         try {
             // The shown date is read even for an event of the file: a row whose date column
             // does not read matches no day.
-            const platform::DateValue shown = ShownDate(event, settings, date.year());
-            const platform::DateValue value = event.fileDate.value_or(shown);
-            const platform::CalendarDate day = platform::DecodeDate(value);
-            if (day.month == date.month() && day.day == date.day())
-                return true;
+            const platform::DateValue shown = ShownDate(event, settings, ReferenceYear);
+            const platform::CalendarDate day = platform::DecodeDate(event.fileDate.value_or(shown));
+            keys_.insert(RowKey(NameColumn(event).trimmed(), TypeColumn(event).trimmed(), day.month,
+                                day.day));
         } catch (const platform::ConvertError&) {
             // A row whose date does not read is no match for any day.
         }
     }
-    return false;
+
+    // Day and month of a two-digit year's date do not depend on its century.
+    static constexpr int ReferenceYear = 2000;
+    QSet<QString> keys_;
+};
+
+QString DateFaultReason(const vcard::UnreadDay& day) {
+    if (day.fault == vcard::DateFault::NoSuchDay)
+        return QStringLiteral("%1: il calendario non ha la data \"%2\"").arg(day.type, day.text);
+    return QStringLiteral("%1: data \"%2\" non riconosciuta").arg(day.type, day.text);
+}
+
+// Why a contact that carries a date is not added at all, or nothing.
+std::optional<QString> NameReason(const vcard::Contact& contact, const QString& stored) {
+    if (!contact.unknownNameCharset.isEmpty())
+        return QStringLiteral("non aggiunto: nome in un set di caratteri sconosciuto (%1)")
+            .arg(contact.unknownNameCharset);
+    if (contact.name.isEmpty())
+        return QStringLiteral("non aggiunto: manca il nome");
+    if (stored.isEmpty())
+        return QStringLiteral("non aggiunto: il nome non ha lettere che il file eventi possa "
+                              "contenere");
+    return std::nullopt;
 }
 
 class GivenFolder final : public platform::SettingsFolder {
@@ -81,7 +110,7 @@ struct ImportState {
 // Reads every file before anything is written, so that one unreadable file leaves the event
 // file untouched.
 bool ReadAll(const QStringList& files, int currentYear, std::vector<vcard::Contact>& contacts,
-             QTextStream& err) {
+             QStringList& fileOf, QTextStream& err) {
     for (const QString& path : files) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -92,6 +121,8 @@ bool ReadAll(const QStringList& files, int currentYear, std::vector<vcard::Conta
         }
         const std::vector<vcard::Contact> read = vcard::ReadVCards(file.readAll(), currentYear);
         contacts.insert(contacts.end(), read.begin(), read.end());
+        for (std::size_t each = 0; each < read.size(); ++each)
+            fileOf << path;
     }
     return true;
 }
@@ -99,39 +130,47 @@ bool ReadAll(const QStringList& files, int currentYear, std::vector<vcard::Conta
 } // namespace
 
 QString StoredContactName(const QString& name) {
-    QString stored;
-    for (const uint code : name.toUcs4()) {
-        const QString character = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
-        if (platform::CanEncodeWindows1252(character)) {
-            stored += character;
-            continue;
-        }
-        const QString plain = WithoutAccents(character);
-        stored += (!plain.isEmpty() && platform::CanEncodeWindows1252(plain)) ? plain
-                                                                              : QStringLiteral("?");
-    }
-    return stored.left(NameColumnWidth).trimmed();
+    return CutAtWord(FitForEventFile(name.trimmed()), NameColumnWidth);
+}
+
+QString StoredContactType(const QString& type) {
+    const QString stored = CutAtWord(FitForEventFile(type.trimmed()), TypeColumnWidth);
+    return stored.isEmpty() ? vcard::OtherDayType : stored;
 }
 
 VCardImportCount AddContacts(EventList& events, const std::vector<vcard::Contact>& contacts,
                              const platform::FormatSettings& settings) {
     VCardImportCount count;
-    for (const vcard::Contact& contact : contacts) {
+    ListedRows listed(events, settings);
+    for (std::size_t index = 0; index < contacts.size(); ++index) {
+        const vcard::Contact& contact = contacts[index];
         const QString name = StoredContactName(contact.name);
+        const bool dated = !contact.days.empty() || !contact.unreadDays.empty();
+        if (const std::optional<QString> reason = NameReason(contact, name); dated && reason) {
+            count.notAdded.push_back({index, *reason});
+            ++count.skipped;
+            continue;
+        }
+        for (const vcard::UnreadDay& day : contact.unreadDays)
+            count.notAdded.push_back({index, DateFaultReason(day)});
         if (contact.days.empty() || name.isEmpty()) {
             ++count.skipped;
             continue;
         }
-        if (name != contact.name.left(NameColumnWidth).trimmed())
+        const QString normalised = contact.name.normalized(QString::NormalizationForm_C);
+        if (name != CutAtWord(normalised, NameColumnWidth))
             ++count.namesChanged;
         for (const vcard::ContactDay& day : contact.days) {
-            if (Listed(events, name, day.date, day.type, settings)) {
+            const QString type = StoredContactType(day.type);
+            const QString key = RowKey(name, type, day.date.month(), day.date.day());
+            if (listed.contains(key)) {
                 ++count.alreadyPresent;
                 continue;
             }
             const platform::DateValue date =
                 platform::EncodeDate(day.date.year(), day.date.month(), day.date.day());
-            events.add({name, EventDateText(date, settings), day.type, date});
+            events.add({name, EventDateText(date, settings), type, date});
+            listed.insert(key);
             ++count.added;
         }
     }
@@ -145,6 +184,15 @@ QString ImportSummary(const VCardImportCount& count) {
         .arg(count.alreadyPresent)
         .arg(count.skipped)
         .arg(count.namesChanged);
+}
+
+QString NotAddedLine(const QString& file, const vcard::Contact& contact, const QString& reason) {
+    // One pass of arg(), so that a "%1" in a file's or a contact's name is printed as it is.
+    if (contact.name.isEmpty())
+        return QStringLiteral("quelbin: %1, contatto %2 senza nome: %3")
+            .arg(file, QString::number(contact.card), reason);
+    return QStringLiteral("quelbin: %1, contatto %2 \"%3\": %4")
+        .arg(file, QString::number(contact.card), contact.name, reason);
 }
 
 int ImportVCardFiles(const QStringList& files, const QString& settingsFolder, QTextStream& out,
@@ -174,7 +222,8 @@ int ImportVCardFiles(const QStringList& files, const QString& settingsFolder, QT
             return 1;
         }
         std::vector<vcard::Contact> contacts;
-        if (!ReadAll(files, import.clock.today().year(), contacts, err))
+        QStringList fileOf;
+        if (!ReadAll(files, import.clock.today().year(), contacts, fileOf, err))
             return 1;
         try {
             import.events.load(eventFile);
@@ -187,6 +236,11 @@ int ImportVCardFiles(const QStringList& files, const QString& settingsFolder, QT
         if (count.added > 0)
             import.events.save(eventFile);
         out << ImportSummary(count) << '\n';
+        for (const NotAddedContact& notAdded : count.notAdded) {
+            const auto index = static_cast<qsizetype>(notAdded.contact);
+            err << NotAddedLine(fileOf.at(index), contacts[notAdded.contact], notAdded.reason)
+                << '\n';
+        }
         return 0;
     } catch (const platform::Error& error) {
         err << "quelbin: " << error.message() << '\n';

@@ -1,6 +1,7 @@
 #include "core/VCardImport.h"
 
 #include "core/EventFile.h"
+#include "core/EventFileLetters.h"
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
 #include "platform/DateValue.h"
@@ -20,7 +21,25 @@
 namespace {
 
 vcard::Contact Contact(const QString& name, std::vector<vcard::ContactDay> days) {
-    return vcard::Contact{name, std::move(days)};
+    vcard::Contact contact;
+    contact.name = name;
+    contact.days = std::move(days);
+    return contact;
+}
+
+vcard::Contact Unread(const QString& name, std::vector<vcard::ContactDay> days,
+                      std::vector<vcard::UnreadDay> unread) {
+    vcard::Contact contact = Contact(name, std::move(days));
+    contact.unreadDays = std::move(unread);
+    return contact;
+}
+
+// Each contact not added as "place: reason".
+QStringList NotAdded(const VCardImportCount& count) {
+    QStringList shown;
+    for (const NotAddedContact& contact : count.notAdded)
+        shown << QString::number(contact.contact) + QStringLiteral(": ") + contact.reason;
+    return shown;
 }
 
 vcard::ContactDay Birthday(int year, int month, int day) {
@@ -60,17 +79,49 @@ TEST(VCardImportTest, NamesAreMadeFitForTheEventFile) {
         {"Antonín Dvořák", "Antonín Dvorák"},
         {"Ştefan Ţiriac", "Stefan Tiriac"},
         {"Nguyễn Thị Minh", "Nguyen Thi Minh"},
-        // No letter under it: '?', one per character, also outside the BMP.
-        {"Łukasz", "?ukasz"},
-        {"王小明", "???"},
-        {"Anna 🎂", "Anna ?"},
-        // Cut to the name column.
-        {"Maria Antonietta Giuseppina Bianchi", "Maria Antonietta Giuseppina Bi"},
+        // Letters of other scripts become their usual Latin transliteration.
+        {"Łukasz", "Lukasz"},
+        {"Đorđe Balašević", "Dorde Balaševic"},
+        {"Анна", "Anna"},
+        {"Юлия Ольга", "Yuliya Olga"},
+        {"ЕЛЕНА", "YELENA"},
+        {"Ελένη", "Eleni"},
+        {"王伟", "Wang Wei"},
+        {"王小明", "Wang Xiao Ming"},
+        {"Zoë Ελένη Müller", "Zoë Eleni Müller"},
+        // Normalised first: a letter and its combining accent are one letter.
+        {"Rene\u0301e", "Renée"},
+        {"Dvor\u030C\u00E1k", "Dvorák"},
+        // What has no Latin form is left out.
+        {"Anna 🎂", "Anna"},
+        {"🎂 Anna 🎂 Maria", "Anna Maria"},
+        {"🎂", ""},
+        // Cut to the name column at a word of its last third where there is one.
+        {"Maria Antonietta Giuseppina Bianchi", "Maria Antonietta Giuseppina"},
         {"Ancora una prova di nome lungo ccc", "Ancora una prova di nome lungo"},
+        {"Bartolomeo Abcdefghijklmnopqrstuvwxyz", "Bartolomeo Abcdefghijklmnopqrs"},
+        {"Анастасия Александровна Константинова", "Anastasiya Aleksandrovna"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(StoredContactName(QString::fromUtf8(row.name)), QString::fromUtf8(row.stored));
+    }
+}
+
+TEST(VCardImportTest, ATextIsCutAtAWordOfItsLastThird) {
+    struct Row {
+        const char* text;
+        int width;
+        const char* cut;
+    };
+    const Row rows[] = {
+        {"Onomastico di Sara", 12, "Onomastico"},      {"Anniversario", 12, "Anniversario"},
+        {"Anniversario di nozze", 12, "Anniversario"}, {"Festa del papà", 12, "Festa del"},
+        {"Ab cdefghijklmnop", 12, "Ab cdefghijk"},     {"Abcdefghijklmnop", 12, "Abcdefghijkl"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(CutAtWord(QString::fromUtf8(row.text), row.width), QString::fromUtf8(row.cut));
     }
 }
 
@@ -145,6 +196,84 @@ TEST_F(AddContactsTest, ARowTypedInTheEditorCountsByItsDateColumn) {
     EXPECT_EQ(events().count(), 1);
 }
 
+TEST_F(AddContactsTest, OnlyAnEqualStoredRowIsAlreadyPresent) {
+    const VCardImportCount count = AddContacts(
+        events(),
+        {
+            // Two people of the same day whose names share no letter of cp1252.
+            Contact(QStringLiteral("Анна"), {Birthday(1990, 5, 17)}),
+            Contact(QStringLiteral("Вера"), {Birthday(1991, 5, 17)}),
+            // Stored the same as the first: the same row.
+            Contact(QStringLiteral("Anna"), {Birthday(1985, 5, 17)}),
+            // Same name and day, other type.
+            Contact(QStringLiteral("Anna"), {{QDate(2001, 5, 17), "Ricorrenza"}}),
+            // A label type made fit and cut to the type column.
+            Contact(QStringLiteral("Sara"),
+                    {{QDate(2006, 3, 12), QStringLiteral("Onomastico di Sara")},
+                     {QDate(2007, 3, 13), QStringLiteral("Годовщина")},
+                     {QDate(2008, 3, 14), QStringLiteral("🎂")}}),
+            Contact(QStringLiteral("Sara"), {{QDate(1999, 3, 12), QStringLiteral("Onomastico")}}),
+        },
+        settings());
+    EXPECT_EQ(Rows(events()), QStringList({
+                                  "Anna|Compleanno|1990-05-17",
+                                  "Vera|Compleanno|1991-05-17",
+                                  "Anna|Ricorrenza|2001-05-17",
+                                  "Sara|Onomastico|2006-03-12",
+                                  "Sara|Godovshchina|2007-03-13",
+                                  "Sara|Ricorrenza|2008-03-14",
+                              }));
+    EXPECT_EQ(count.added, 6);
+    EXPECT_EQ(count.alreadyPresent, 2);
+}
+
+TEST_F(AddContactsTest, EveryDatedContactNotAddedIsNamedWithItsReason) {
+    using vcard::DateFault;
+    vcard::Contact unknownSet = Contact(QString(), {Birthday(1990, 1, 1)});
+    unknownSet.unknownNameCharset = QStringLiteral("x-nessuno");
+    const VCardImportCount count = AddContacts(
+        events(),
+        {
+            Contact(QString(), {Birthday(2000, 1, 1)}),
+            Contact(QStringLiteral("🎂"), {Birthday(2000, 1, 2)}),
+            unknownSet,
+            Unread(QStringLiteral("Vecchio telefono"), {},
+                   {{vcard::BirthdayType, QStringLiteral("00719"), DateFault::NotUnderstood}}),
+            // The good date is added, the bad one named.
+            Unread(QStringLiteral("Mezzo"), {Birthday(1980, 3, 3)},
+                   {{vcard::AnniversaryType, QStringLiteral("1990-02-30"), DateFault::NoSuchDay}}),
+            // No date at all: skipped, with nothing to say.
+            Contact(QStringLiteral("Senza Data"), {}),
+            Contact(QString(), {}),
+            Unread(QString(), {},
+                   {{vcard::BirthdayType, QStringLiteral("circa"), DateFault::NotUnderstood}}),
+        },
+        settings());
+    EXPECT_EQ(NotAdded(count),
+              QStringList({
+                  "0: non aggiunto: manca il nome",
+                  "1: non aggiunto: il nome non ha lettere che il file eventi possa contenere",
+                  "2: non aggiunto: nome in un set di caratteri sconosciuto (x-nessuno)",
+                  "3: Compleanno: data \"00719\" non riconosciuta",
+                  "4: Anniversario: il calendario non ha la data \"1990-02-30\"",
+                  "7: non aggiunto: manca il nome",
+              }));
+    EXPECT_EQ(Rows(events()), QStringList({"Mezzo|Compleanno|1980-03-03"}));
+    EXPECT_EQ(count.added, 1);
+    EXPECT_EQ(count.skipped, 7);
+}
+
+TEST(VCardImportTest, TheLineOfAContactNotAddedNamesFileCardAndReason) {
+    vcard::Contact named = Contact(QStringLiteral("Zio %1 Pino"), {});
+    named.card = 12;
+    vcard::Contact nameless = Contact(QString(), {});
+    nameless.card = 3;
+    EXPECT_EQ(NotAddedLine(QStringLiteral("rubrica %2.vcf"), named, QStringLiteral("motivo %1")),
+              QStringLiteral("quelbin: rubrica %2.vcf, contatto 12 \"Zio %1 Pino\": motivo %1"));
+    EXPECT_EQ(NotAddedLine(QStringLiteral("a.vcf"), nameless, QStringLiteral("manca")),
+              QStringLiteral("quelbin: a.vcf, contatto 3 senza nome: manca"));
+}
+
 // The whole import against files on disk: an event file written as the program writes it, the
 // settings file naming its folder.
 class ImportVCardFilesTest : public StateFixture {
@@ -209,8 +338,8 @@ TEST_F(ImportVCardFilesTest, AddsTheContactsToTheEventFileAndSaysWhatItDid) {
     ASSERT_TRUE(read.whole());
     reread.replaceAll(std::move(read.events));
     EXPECT_EQ(Rows(reread),
-              QStringList({"Mario Rossi|Compleanno|1990-05-17", "?ucja Nowak|Compleanno|1887-03-04",
-                           "?ucja Nowak|Anniversario|2010-06-19"}));
+              QStringList({"Mario Rossi|Compleanno|1990-05-17", "Lucja Nowak|Compleanno|1887-03-04",
+                           "Lucja Nowak|Anniversario|2010-06-19"}));
     // The list agreed with the file it loaded, so no backup was kept.
     EXPECT_FALSE(QFile::exists(EventFilePath(dataDir) + QStringLiteral(".bak")));
 
@@ -220,6 +349,27 @@ TEST_F(ImportVCardFilesTest, AddsTheContactsToTheEventFileAndSaysWhatItDid) {
     EXPECT_EQ(out, QStringLiteral("Eventi aggiunti: 0; già presenti: 3; contatti saltati: 1; "
                                   "nomi cambiati: 1.\n"));
     EXPECT_EQ(Bytes(EventFilePath(dataDir)), afterFirst);
+}
+
+TEST_F(ImportVCardFilesTest, NamesOnStandardErrorEachDatedContactNotAdded) {
+    const QString cards =
+        WriteCard(QStringLiteral("telefono.vcf"),
+                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ivanov;Ivan\r\nBDAY:00719\r\nEND:VCARD.\r\n"
+                  "BEGIN:VCARD\r\nVERSION:2.1\r\nTEL:123\r\nBDAY:19800101\r\nEND:VCARD\r\n"
+                  "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Анна\r\nBDAY:19900517\r\n"
+                  "ANNIVERSARY:20100230\r\nEND:VCARD\r\n");
+    ASSERT_EQ(Import({cards}), 0) << err.toStdString();
+    EXPECT_EQ(out, QStringLiteral("Eventi aggiunti: 1; già presenti: 0; contatti saltati: 2; "
+                                  "nomi cambiati: 1.\n"));
+    const QString file = QStringLiteral("quelbin: ") + cards;
+    EXPECT_EQ(err, file +
+                       QStringLiteral(", contatto 1 \"Ivan Ivanov\": Compleanno: data "
+                                      "\"00719\" non riconosciuta\n") +
+                       file +
+                       QStringLiteral(", contatto 2 senza nome: non aggiunto: manca il nome\n") +
+                       file +
+                       QStringLiteral(", contatto 3 \"Анна\": Anniversario: il calendario non "
+                                      "ha la data \"20100230\"\n"));
 }
 
 TEST_F(ImportVCardFilesTest, RefusesWithOneLineAndWritesNothing) {

@@ -1,6 +1,7 @@
 // Address-book exports as the vCard reader takes them: any bytes give contacts whose names fit
-// one line and whose days are real days of the years 1 to 9999, and adding them to the events
-// list gives well-formed lines that a second import finds all there.
+// one line and whose days are real days of the years 1 to 9999; adding them to the events list
+// gives well-formed lines that a second import finds all there, and every contact with a date
+// that was not added, or a date not read, is named with a reason.
 
 #include "FuzzSupport.h"
 
@@ -14,6 +15,7 @@
 #include "support/EventLines.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 namespace {
 
@@ -32,18 +34,29 @@ void CheckContact(const vcard::Contact& contact) {
                   fuzz::Shown(contact.name));
     fuzz::Require(contact.name == contact.name.trimmed(), "a name is trimmed",
                   fuzz::Shown(contact.name));
-    fuzz::Require(contact.days.size() <= 2, "at most a birthday and an anniversary");
-    int birthdays = 0;
+    QSet<QString> types;
     for (const vcard::ContactDay& day : contact.days) {
         fuzz::Require(day.date.isValid() && day.date.year() >= platform::MinYear &&
                           day.date.year() <= platform::MaxYear,
                       "every day is a real day of the years 1 to 9999",
                       day.date.toString(Qt::ISODate));
-        fuzz::Require(day.type == vcard::BirthdayType || day.type == vcard::AnniversaryType,
-                      "a day is a birthday or an anniversary", fuzz::Shown(day.type));
-        birthdays += day.type == vcard::BirthdayType ? 1 : 0;
+        fuzz::Require(!day.type.isEmpty() && day.type == day.type.trimmed() &&
+                          !HasLineBreakOrControl(day.type),
+                      "a type is one trimmed line", fuzz::Shown(day.type));
+        fuzz::Require(!types.contains(day.type), "at most one day of each type",
+                      fuzz::Shown(day.type));
+        types.insert(day.type);
+        const QString storedType = StoredContactType(day.type);
+        fuzz::Require(!storedType.isEmpty() && storedType.size() <= TypeColumnWidth &&
+                          platform::CanEncodeWindows1252(storedType),
+                      "a stored type fits the type column and the event file",
+                      fuzz::Shown(storedType));
     }
-    fuzz::Require(birthdays <= 1, "at most one birthday");
+    for (const vcard::UnreadDay& day : contact.unreadDays) {
+        fuzz::Require(day.fault != vcard::DateFault::None, "an unread day says why");
+        fuzz::Require(!HasLineBreakOrControl(day.text), "an unread value is shown on one line",
+                      fuzz::Shown(day.text));
+    }
     const QString stored = StoredContactName(contact.name);
     fuzz::Require(stored.size() <= NameColumnWidth && platform::CanEncodeWindows1252(stored),
                   "a stored name fits the name column and the event file", fuzz::Shown(stored));
@@ -70,6 +83,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const platform::FormatSettings settings;
     EventList events;
     const VCardImportCount first = AddContacts(events, contacts, settings);
+    QSet<std::size_t> named;
+    for (const NotAddedContact& notAdded : first.notAdded) {
+        fuzz::Require(notAdded.contact < contacts.size() && !notAdded.reason.isEmpty(),
+                      "a reason names a contact given");
+        named.insert(notAdded.contact);
+    }
+    for (std::size_t index = 0; index < contacts.size(); ++index) {
+        const vcard::Contact& contact = contacts[index];
+        const bool unstorable = !contact.days.empty() && StoredContactName(contact.name).isEmpty();
+        if (!contact.unreadDays.empty() || unstorable)
+            fuzz::Require(named.contains(index),
+                          "a dated contact not added, or a date not read, is named",
+                          fuzz::Shown(contact.name));
+    }
     fuzz::Require(first.added + first.alreadyPresent == days,
                   "each day of a named contact is added or found");
     fuzz::Require(first.added == events.count(), "every added day is one row");

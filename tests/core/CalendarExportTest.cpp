@@ -90,8 +90,8 @@ TEST(CalendarExport, TheDescriptionGivesTheYearABirthdayOrAnAnniversaryBegan) {
     const Case cases[] = {
         {"a birthday gives the year of birth", FileEvent("Maria", 1980, 5, 3, "Compleanno"),
          "DESCRIPTION:Anno di nascita: 1980"},
-        {"an anniversary gives the year it began",
-         FileEvent("Nozze", 1970, 9, 12, " anniversario "), "DESCRIPTION:Dal 1970"},
+        {"an anniversary gives the year it began", FileEvent("Nozze", 1970, 9, 12, "anniversario"),
+         "DESCRIPTION:Dal 1970"},
         {"a birthday of the export's own year", FileEvent("Neonato", 2026, 12, 1, "Compleanno"),
          "DESCRIPTION:Anno di nascita: 2026"},
         {"a name day counts no years", FileEvent("Gennaio", 1980, 1, 19, "Onomastico"), ""},

@@ -19,7 +19,9 @@ import pyatspi  # noqa: E402
 RETURN_KEYSYM = 0xFF0D
 
 
-def wait_for(predicate, timeout=10.0, interval=0.1, what="condition"):
+# Generous: on a busy machine (the tests run four at a time beside a build) a window or a focus
+# change takes many seconds; a wait ends as soon as its condition holds.
+def wait_for(predicate, timeout=30.0, interval=0.1, what="condition"):
     deadline = time.monotonic() + timeout
     while True:
         result = predicate()
@@ -116,7 +118,7 @@ class QuelbinProcess:
                 parent, lambda a: a is not None and a.name == name and a.getRoleName() == role)
         return wait_for(search, what=f"{role} named {name!r}")
 
-    def alert_saying(self, text, timeout=10.0):
+    def alert_saying(self, text, timeout=30.0):
         """The message box whose text is text."""
         def search():
             for alert in pyatspi.findAllDescendants(

@@ -198,8 +198,9 @@ TEST_F(ClockWindow, AJumpPastTheAlarmBeyondTheCatchUpWindowTellsOfTheMissedAlarm
         EXPECT_EQ(missed, row.missed);
         EXPECT_EQ(desktop.textsOf("dialog").count("Sveglia persa delle 07.30"), row.boxes);
         EXPECT_EQ(alarmCount(), row.rings);
-        if (row.boxes > 0)
+        if (row.boxes > 0) {
             EXPECT_LT(desktop.whats().indexOf("restore"), desktop.whats().indexOf("dialog"));
+        }
         // Far from the alarm, so that the next row starts afresh.
         clock.current = row.after.addDays(3);
         window().Timer1Timer();

@@ -49,7 +49,7 @@ public:
     BenchState()
         : clock(QDateTime(QDate(2026, 12, 16), QTime(9, 41, 20))), formats(regional),
           settingsFolder(settingsDir.path()), profile(settingsFolder), errors(desktop),
-          appState(Services{desktop, clock, formats, wavePlayer, profile, errors}) {
+          appState(Services{desktop, clock, formats, wavePlayer, profile, errors, notifications}) {
         // The separators the main window sets as it is created, which the event lines use.
         platform::UseProgramSeparators(formats.current());
         state().inForce.DataDir = dataDir.path() + QLatin1Char('/');
@@ -70,6 +70,7 @@ public:
     fakes::SettingsFolder settingsFolder;
     platform::ProfileService profile;
     platform::ErrorHandler errors;
+    fakes::Notifications notifications;
     AppState appState;
 };
 

@@ -1,4 +1,5 @@
 #include "cli/CommandLine.h"
+#include "desktop/DesktopNotifications.h"
 #include "desktop/EndRequests.h"
 #include "desktop/GuardedApplication.h"
 #include "desktop/QtDesktopServices.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     platform::SystemClock clock;
     platform::ErrorHandler errors(desktop);
     app.setErrorHandler(&errors);
+    platform::DesktopNotifications notifications;
     const auto wavePlayer = platform::CreateAlsaWavePlayer();
     platform::XdgSettingsFolder settingsFolder;
     // Decided before any window exists or any file is read; it outlives the windows, whose
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
         return *status;
     platform::ProfileService profile(settingsFolder);
 
-    Program program(Services{desktop, clock, formats, *wavePlayer, profile, errors});
+    Program program(Services{desktop, clock, formats, *wavePlayer, profile, errors, notifications});
     program.create();
     TQelTimer* mainWindow = program.QelTimer();
     desktop.setMainWindow(mainWindow);

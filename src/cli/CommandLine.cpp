@@ -145,7 +145,8 @@ EventCommandPlace PlaceOfThisUser(const platform::SettingsFolder& settings) {
 }
 
 int AutostartOn(const QString& entry, QTextStream& out) {
-    platform::WriteAutostartEntry(entry);
+    platform::WriteAutostartEntry(entry,
+                                  platform::LauncherBeside(QCoreApplication::applicationDirPath()));
     out << QStringLiteral("Avvio automatico attivato: %1").arg(entry) << '\n';
     return 0;
 }

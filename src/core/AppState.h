@@ -11,6 +11,7 @@ class Clock;
 class DesktopServices;
 class ErrorHandler;
 class Formats;
+class Notifications;
 class ProfileService;
 class WavePlayer;
 } // namespace platform
@@ -24,6 +25,7 @@ struct Services {
     platform::WavePlayer& wavePlayer;
     platform::ProfileService& profile;
     platform::ErrorHandler& errors;
+    platform::Notifications& notifications;
 };
 
 // What the windows share: the services, the options in force and the events. No window is

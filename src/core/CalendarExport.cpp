@@ -1,6 +1,7 @@
 #include "core/CalendarExport.h"
 
 #include "core/EventLayouts.h"
+#include "core/EventYears.h"
 #include "core/Release.h"
 #include "core/TextColumns.h"
 #include "platform/DateValue.h"
@@ -131,6 +132,10 @@ QByteArray CalendarBytes(const std::vector<Event>& events, const QDateTime& stam
                   .arg(DateText(FirstOccurrence(date, utc.date().year()))));
         write(RuleFor(date));
         write(QStringLiteral("SUMMARY:%1").arg(EscapeCalendarText(Summary(name, type))));
+        // A repeating event cannot say the age of each year, so it says the year it began.
+        const QString startYear = StartYearText(event, utc.date().year());
+        if (!startYear.isEmpty())
+            write(QStringLiteral("DESCRIPTION:%1").arg(EscapeCalendarText(startYear)));
         write(QStringLiteral("TRANSP:TRANSPARENT"));
         write(QStringLiteral("END:VEVENT"));
     }

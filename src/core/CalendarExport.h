@@ -15,7 +15,9 @@ struct FormatSettings;
 // The events as an iCalendar file (RFC 5545) that calendar programs import: one all-day event
 // each, repeating every year on the event's day. An event of 29 February falls on the last day
 // of February, as the reminders count it in common years. The summary is the type, " di " and
-// the name ("Compleanno di Maria"), or the name alone for an event without a type. The UID of
+// the name ("Compleanno di Maria"), or the name alone for an event without a type; where the
+// year is known, the description gives the year of birth or of the anniversary's start
+// (StartYearText). The UID of
 // an event depends only on its name, day, month and type, so that a calendar importing a later
 // export updates the events it has instead of doubling them. Lines end with CRLF and are folded
 // at 75 octets; text is UTF-8.

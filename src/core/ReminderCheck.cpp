@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/EventLayouts.h"
 #include "core/EventList.h"
+#include "core/Notices.h"
 #include "core/TextColumns.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
@@ -94,19 +95,33 @@ Reminders FindReminders(const EventList& events, const QDate& todayDate, unsigne
     return reminders;
 }
 
-void ShowReminders(platform::DesktopServices& desktop, const Reminders& reminders) {
+void ShowReminders(platform::DesktopServices& desktop, const Reminders& reminders,
+                   platform::Notifications* notifications) {
     const platform::BusyCursor busy(desktop);
     for (const Reminder& reminder : reminders.found) {
         if (reminder.today)
             desktop.beep();
+        if (notifications)
+            notifications->notify(ReminderNotification(reminder.text));
         ShowReminder(desktop, reminder.text);
     }
     if (reminders.stoppedBy)
         std::rethrow_exception(reminders.stoppedBy);
 }
 
+namespace {
+
+Reminders TodaysReminders(const AppState& state) {
+    return FindReminders(state.events.list(), state.services.clock.today(),
+                         state.inForce.DaysBefore, state.services.formats.current());
+}
+
+} // namespace
+
 void CheckEvents(AppState& state) {
-    ShowReminders(state.services.desktop,
-                  FindReminders(state.events.list(), state.services.clock.today(),
-                                state.inForce.DaysBefore, state.services.formats.current()));
+    ShowReminders(state.services.desktop, TodaysReminders(state));
+}
+
+void CheckEventsAtStart(AppState& state) {
+    ShowReminders(state.services.desktop, TodaysReminders(state), &state.services.notifications);
 }

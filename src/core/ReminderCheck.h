@@ -13,6 +13,7 @@ struct AppState;
 
 namespace platform {
 class DesktopServices;
+class Notifications;
 struct FormatSettings;
 } // namespace platform
 
@@ -38,12 +39,17 @@ struct Reminders {
 Reminders FindReminders(const EventList& events, const QDate& today, unsigned daysBefore,
                         const platform::FormatSettings& formats);
 
-// Shows the reminders one box each, the beep first for today's, under the busy cursor; then
+// Shows the reminders one box each, the beep first for today's, under the busy cursor, each
+// also sent as a desktop notification as its box opens when notifications are given; then
 // throws what stopped the check, if anything did.
-void ShowReminders(platform::DesktopServices& desktop, const Reminders& reminders);
+void ShowReminders(platform::DesktopServices& desktop, const Reminders& reminders,
+                   platform::Notifications* notifications = nullptr);
 
 // Finds the reminders of the events list for the clock's today and shows them.
 void CheckEvents(AppState& state);
+// The same at the program's start, each reminder also a desktop notification: the boxes of a
+// program started with the session may open behind other windows.
+void CheckEventsAtStart(AppState& state);
 
 // Today minus the event's next day with the event's month and day: 0 today, -1 tomorrow, -n in
 // n days. A day already passed this year counts to the same day next year, so that events of

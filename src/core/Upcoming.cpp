@@ -1,6 +1,7 @@
 #include "core/Upcoming.h"
 
 #include "core/EventLayouts.h"
+#include "core/EventYears.h"
 #include "core/ReminderCheck.h"
 #include "core/TextColumns.h"
 #include "platform/DateValue.h"
@@ -22,9 +23,17 @@ QString DayAndMonth(platform::DateValue day) {
         .arg(date.month, 2, 10, QLatin1Char('0'));
 }
 
+// Ten days or more ahead the reminders have no opening words, so the line names the type
+// itself: "Compleanno di Maria", or the name alone for an event without a type.
 QString Sentence(unsigned daysAhead, const Event& event) {
-    return DayPhrase(daysAhead) + ArticleFor(TrimTrailing(TypeColumn(event))) +
-           QStringLiteral(" di ") + TrimTrailing(NameColumn(event));
+    const QString name = TrimTrailing(NameColumn(event));
+    const QString phrase = DayPhrase(daysAhead);
+    if (!phrase.isEmpty())
+        return phrase + ArticleFor(TrimTrailing(TypeColumn(event))) + QStringLiteral(" di ") + name;
+    const QString type = TrimText(TypeColumn(event));
+    if (type.isEmpty())
+        return TrimLeading(name);
+    return type + QStringLiteral(" di ") + TrimLeading(name);
 }
 
 } // namespace
@@ -39,9 +48,10 @@ QStringList UpcomingLines(const std::vector<Event>& events, const QDate& todayDa
         const int ahead = -fromToday;
         if (ahead < 0 || static_cast<unsigned>(ahead) > days)
             continue;
-        const QString day = DayAndMonth(today + ahead);
-        found.push_back(
-            {ahead, day + QStringLiteral("  ") + Sentence(static_cast<unsigned>(ahead), event)});
+        const platform::DateValue day = today + ahead;
+        found.push_back({ahead, DayAndMonth(day) + QStringLiteral("  ") +
+                                    Sentence(static_cast<unsigned>(ahead), event) +
+                                    YearsNote(event, platform::DecodeDate(day).year)});
     }
     std::stable_sort(found.begin(), found.end(), [](const Upcoming& left, const Upcoming& right) {
         return left.daysAhead < right.daysAhead;

@@ -1,5 +1,6 @@
 #include "gui/Program.h"
 
+#include "core/Notices.h"
 #include "gui/ProgramEnd.h"
 #include "gui/StartupRoutine.h"
 #include "gui/clock/ClockWindow.h"
@@ -10,6 +11,7 @@
 #include "gui/settings/SetupDialog.h"
 #include "platform/DesktopServices.h"
 #include "platform/ErrorHandler.h"
+#include "platform/Notifications.h"
 
 #include <QAction>
 
@@ -64,6 +66,13 @@ void Program::connectWindows() {
     QObject::connect(clock, &TQelTimer::infoRequested, info, &TinfoForm::ShowInfo);
     QObject::connect(clock, &TQelTimer::activatedFromAnotherWindow, info, &TinfoForm::Withdraw);
     QObject::connect(clock, &TQelTimer::minimizeOptionInForce, setup, &TSetup::ShowMinimizeOn);
+    platform::Notifications& notifications = state_.services.notifications;
+    QObject::connect(clock, &TQelTimer::alarmRinging, clock, [&notifications](const QString& time) {
+        notifications.notify(AlarmNotification(time));
+    });
+    QObject::connect(clock, &TQelTimer::alarmMissed, clock, [&notifications](const QString& time) {
+        notifications.notify(MissedAlarmNotification(time));
+    });
     clock->setEndCheck([this] { return end_->mayEndAfterStoringEvents(); });
 
     QObject::connect(events, &TEventi::newEventRequested, editor, &TInputForm::EnterNewEvent);

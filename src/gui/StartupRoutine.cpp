@@ -52,7 +52,7 @@ void StartupRoutine::run() {
 void StartupRoutine::checkEventsAtStart() {
     const Options& options = state_.options;
     if (options.checkAtEveryStart()) {
-        CheckEvents(state_);
+        CheckEventsAtStart(state_);
         setup_.ShowCheckAtEveryStartOn();
         return;
     }
@@ -62,7 +62,7 @@ void StartupRoutine::checkEventsAtStart() {
     const platform::DateValue todayValue =
         platform::EncodeDate(today.year(), today.month(), today.day());
     if (todayValue > lastDay) {
-        CheckEvents(state_);
+        CheckEventsAtStart(state_);
         options.setLastCheckDay(todayText());
     }
 }
@@ -71,7 +71,7 @@ void StartupRoutine::checkEventsAtStart() {
 // start from now on.
 void StartupRoutine::checkEventsAfterFailedStartCheck() {
     setup_.ShowCheckAtEveryStartOn();
-    CheckEvents(state_);
+    CheckEventsAtStart(state_);
     state_.options.setLastCheckDay(todayText());
     state_.options.setCheckAtEveryStart(true);
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -30,21 +31,49 @@ QString AutostartEntryPath() {
     return AutostartEntryPath(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
 }
 
-QByteArray AutostartEntryText() {
+QString LauncherBeside(const QString& programFolder) {
+    const QFileInfo launcher(QDir(programFolder).filePath(QLatin1String(LauncherCommand)));
+    if (programFolder.isEmpty() || !launcher.isFile() || !launcher.isExecutable())
+        return QLatin1String(LauncherCommand);
+    return launcher.absoluteFilePath();
+}
+
+QString DesktopExecArgument(const QString& argument) {
+    static const QString Reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    QString written = argument;
+    written.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    const bool quoted =
+        std::any_of(written.begin(), written.end(), [](QChar c) { return Reserved.contains(c); });
+    if (quoted) {
+        QString inQuotes;
+        for (const QChar c : written) {
+            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+                inQuotes += u'\\';
+            inQuotes += c;
+        }
+        written = QLatin1Char('"') + inQuotes + QLatin1Char('"');
+    }
+    written.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    written.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    written.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    return written;
+}
+
+QByteArray AutostartEntryText(const QString& launcher) {
     return QByteArray("[Desktop Entry]\n"
                       "Type=Application\n"
                       "Name=Quelbin\n"
                       "Comment=Alarm clock and reminder of birthdays, name days and anniversaries\n"
                       "Comment[it]=Sveglia e promemoria di compleanni, onomastici e anniversari\n"
                       "Exec=") +
-           LauncherCommand +
+           DesktopExecArgument(launcher).toUtf8() +
            "\n"
            "Icon=quelbin\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }
 
-void WriteAutostartEntry(const QString& path) {
+void WriteAutostartEntry(const QString& path, const QString& launcher) {
     const QString folder = QFileInfo(path).absolutePath();
     std::error_code failure;
     std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), failure);
@@ -52,7 +81,7 @@ void WriteAutostartEntry(const QString& path) {
         throw Refused(QStringLiteral("impossibile creare la cartella"), folder,
                       QString::fromStdString(failure.message()));
     try {
-        ReplaceFileAtomically(path, AutostartEntryText());
+        ReplaceFileAtomically(path, AutostartEntryText(launcher));
     } catch (const FileSystemError& error) {
         throw Refused(QStringLiteral("impossibile scrivere"), path,
                       QString::fromLocal8Bit(error.what()));

@@ -4,6 +4,7 @@
 #include "support/FileBytes.h"
 #include "support/QtPrinters.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -201,7 +202,8 @@ TEST_F(CommandRunTest, AutostartOnWritesTheEntryAndOffRemovesItEachSayingSoInOne
             << outcome.out.toStdString();
         EXPECT_EQ(QFileInfo::exists(entry()), step.entryAfter);
         if (step.entryAfter) {
-            EXPECT_EQ(ReadBytes(entry()), platform::AutostartEntryText());
+            EXPECT_EQ(ReadBytes(entry()), platform::AutostartEntryText(platform::LauncherBeside(
+                                              QCoreApplication::applicationDirPath())));
         }
     }
 }

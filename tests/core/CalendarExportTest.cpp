@@ -81,6 +81,32 @@ TEST(CalendarExport, WritesEachEventAsAYearlyAllDayEvent) {
     }
 }
 
+TEST(CalendarExport, TheDescriptionGivesTheYearABirthdayOrAnAnniversaryBegan) {
+    struct Case {
+        const char* title;
+        Event event;
+        QString description; // empty: no DESCRIPTION at all
+    };
+    const Case cases[] = {
+        {"a birthday gives the year of birth", FileEvent("Maria", 1980, 5, 3, "Compleanno"),
+         "DESCRIPTION:Anno di nascita: 1980"},
+        {"an anniversary gives the year it began", FileEvent("Nozze", 1970, 9, 12, "anniversario"),
+         "DESCRIPTION:Dal 1970"},
+        {"a birthday of the export's own year", FileEvent("Neonato", 2026, 12, 1, "Compleanno"),
+         "DESCRIPTION:Anno di nascita: 2026"},
+        {"a name day counts no years", FileEvent("Gennaio", 1980, 1, 19, "Onomastico"), ""},
+        {"an event without a type", FileEvent("Gita", 1980, 8, 15, ""), ""},
+        {"a year after the export's began nothing yet",
+         FileEvent("Futuro", 2080, 7, 1, "Anniversario"), ""},
+        {"a typed date's two-digit year is no known year",
+         Event{"Nuovo", "03/05/80", "Compleanno", std::nullopt}, ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.title);
+        EXPECT_EQ(Property(EventLines(row.event), "DESCRIPTION"), row.description);
+    }
+}
+
 TEST(CalendarExport, TheUidDependsOnNameDayAndTypeOnly) {
     const QString uid = Property(EventLines(FileEvent("Maria", 1980, 5, 3, "Compleanno")), "UID");
     struct Case {

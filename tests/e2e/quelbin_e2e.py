@@ -26,12 +26,15 @@ RETURN_KEYSYM = 0xFF0D
 LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
 
+
 def faked_time(spec):
     """The environment that makes a program see the clock libfaketime's spec describes
     ("@2026-12-30 07:29:40" starts there and runs on)."""
     return {"LD_PRELOAD": LIBFAKETIME, "FAKETIME": spec}
 
 
+# Generous: on a busy machine (the tests run four at a time beside a build) a window or a focus
+# change takes many seconds; a wait ends as soon as its condition holds.
 def wait_for(predicate, timeout=30.0, interval=0.1, what="condition"):
     deadline = time.monotonic() + timeout
     while True:

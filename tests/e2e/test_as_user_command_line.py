@@ -13,7 +13,6 @@ import unittest
 from quelbin_e2e import binary_from_argv
 
 BINARY = None
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 
 def exec_line(desktop_file):
@@ -81,8 +80,12 @@ class CommandLine(unittest.TestCase):
         self.assertEqual((written.returncode, written.stderr), (0, ""))
         self.assert_one_line(written.stdout)
         self.assertIn(self.entry, written.stdout)
-        self.assertEqual(exec_line(self.entry),
-                         exec_line(os.path.join(ROOT, "data", "quelbin.desktop")))
+        # The build folder holds no launcher that runs (only an installation does), so the
+        # entry names the bare command; an installed program's entry names its launcher by
+        # its full path (test_menu_entry_without_path).
+        self.assertFalse(os.access(os.path.join(os.path.dirname(BINARY), "quelbin-start"),
+                                   os.X_OK))
+        self.assertEqual(exec_line(self.entry), "Exec=quelbin-start")
         if shutil.which("desktop-file-validate"):
             checked = subprocess.run(["desktop-file-validate", self.entry],
                                      capture_output=True, text=True)

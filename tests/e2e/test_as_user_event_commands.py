@@ -1,7 +1,9 @@
 """The event commands of the real program, with no display at all: --upcoming prints the
 events of the coming days from the event file the settings name, --export-ics writes them as a
 calendar that an independent iCalendar reader takes back. Run as an ordinary user, so that a
-write-protected folder refuses the calendar as it would for the user."""
+write-protected folder refuses the calendar as it would for the user. A chosen day comes from
+libfaketime, preloaded directly: its wrapper command fails now and then on a semaphore that a
+killed earlier run left behind."""
 
 import datetime
 import os
@@ -86,9 +88,9 @@ class EventCommands(unittest.TestCase):
         self.assertEqual((shown.returncode, shown.stderr), (0, ""))
         self.assertEqual(shown.stdout,
                          "30/12  Domani ricordati  di Zio Pino, il sarto\n"
-                         "31/12  Dopodomani ricordati il Compleanno di Maria\n"
+                         "31/12  Dopodomani ricordati il Compleanno di Maria (compie 46 anni)\n"
                          "02/01  Fra 4 giorni ricordati l'Onomastico di Gennaio\n"
-                         "02/01  Fra 4 giorni ricordati l'Anniversario di Nozze d'oro\n")
+                         "02/01  Fra 4 giorni ricordati l'Anniversario di Nozze d'oro (57 anni)\n")
         fewer = self.run_quelbin("--upcoming", "1", today="2026-12-29")
         self.assertEqual((fewer.returncode, fewer.stdout),
                          (0, "30/12  Domani ricordati  di Zio Pino, il sarto\n"))
@@ -97,9 +99,19 @@ class EventCommands(unittest.TestCase):
 
     def test_upcoming_puts_29_february_on_the_28th_of_a_common_year(self):
         common = self.run_quelbin("--upcoming", "0", today="2027-02-28")
-        self.assertEqual(common.stdout, "28/02  Oggi ricordati il Compleanno di Bisesto\n")
+        self.assertEqual(common.stdout,
+                         "28/02  Oggi ricordati il Compleanno di Bisesto (compie 31 anni)\n")
         leap = self.run_quelbin("--upcoming", "0", today="2028-02-28")
         self.assertEqual((leap.returncode, leap.stdout), (0, ""))
+
+    def test_upcoming_says_whole_sentences_from_ten_days_ahead(self):
+        shown = self.run_quelbin("--upcoming", "14", today="2026-12-20")
+        self.assertEqual((shown.returncode, shown.stderr), (0, ""))
+        self.assertEqual(shown.stdout,
+                         "30/12  Zio Pino, il sarto\n"
+                         "31/12  Compleanno di Maria (compie 46 anni)\n"
+                         "02/01  Onomastico di Gennaio\n"
+                         "02/01  Anniversario di Nozze d'oro (57 anni)\n")
 
     def test_a_missing_or_foreign_event_file_ends_with_status_one(self):
         os.remove(os.path.join(self.data, "Quelbin.Ric"))
@@ -157,6 +169,13 @@ class EventCommands(unittest.TestCase):
                 self.assertTrue(str(event["UID"]).endswith("@quelbin"))
                 self.assertIn("DTSTAMP", event)
         self.assertEqual(len({str(event["UID"]) for event in events}), len(EVENTS))
+        descriptions = {summary: str(event.get("DESCRIPTION", ""))
+                        for summary, event in found.items()}
+        self.assertEqual(descriptions, {
+            "Compleanno di Maria": "Anno di nascita: 1980",
+            "Compleanno di Bisesto": "Anno di nascita: 1996",
+            "Onomastico di Gennaio": "", "Zio Pino, il sarto": "",
+            "Anniversario di Nozze d'oro": "Dal 1970"})
 
     def test_the_uids_stay_the_same_in_a_later_export(self):
         first = os.path.join(self.home, "uno.ics")

@@ -1,6 +1,7 @@
 """A new user's first start from the desktop menu: the program installed into a prefix of its
-own (moved afterwards, as a relocated installation is), started by the menu entry's Exec line
-from an empty home folder, as the desktop starts it there. The data folder is prepared with the
+own and moved afterwards, as a relocated installation is, started by its launcher (which the
+menu entry runs; a moved installation's entry still names the old place) from an empty home
+folder, as the desktop starts it there. The data folder is prepared with the
 sample files, the setup dialog opens on it, and OK creates the event file beside them; files
 the user already has there are kept. Installed for one user (prefix ~/.local), the samples
 lie in a folder inside that data folder, and the user's own files there are kept as well."""
@@ -51,7 +52,7 @@ class FirstRunFromMenu(unittest.TestCase):
     def setUpClass(cls):
         cls.parent = tempfile.mkdtemp(prefix="quelbin-prefix-")
         cls.prefix = install_moved_prefix(os.path.dirname(BINARY), cls.parent)
-        cls.command, cls.arguments = menu_command(cls.prefix)
+        cls.command, cls.arguments = os.path.join(cls.prefix, "bin", "quelbin-start"), []
         cls.samples = os.path.join(cls.prefix, "share", "quelbin", "samples")
 
     @classmethod
@@ -64,8 +65,8 @@ class FirstRunFromMenu(unittest.TestCase):
         self.data_dir = os.path.join(self.home, ".local", "share", "quelbin")
 
     def start_from_menu(self, prefix=None, **variables):
-        """Starts the program as the menu entry of the installation in prefix does (the moved
-        installation unless given)."""
+        """Starts the program as the menu entry of the installation in prefix does (unless
+        given, the launcher of the moved installation)."""
         command, arguments = menu_command(prefix) if prefix else (self.command, self.arguments)
         env = {"XDG_STATE_HOME": os.path.join(self.home, ".state"), **variables}
         quelbin = QuelbinProcess(command, home=self.home, cwd=self.home, arguments=arguments,

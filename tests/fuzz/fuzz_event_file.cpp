@@ -37,7 +37,8 @@ public:
     ProgramUnderTest()
         : clock_(QDateTime(QDate(2026, 12, 16), QTime(9, 41, 20))), formats_(regional_),
           folder_(fuzz::WorkFolder().path()), profile_(folder_), errors_(desktop_),
-          state_(Services{desktop_, clock_, formats_, wavePlayer_, profile_, errors_}) {
+          state_(Services{desktop_, clock_, formats_, wavePlayer_, profile_, errors_,
+                          notifications_}) {
         state_.inForce.DataDir = fuzz::WorkFolder().path() + u'/';
     }
 
@@ -54,6 +55,7 @@ private:
     fakes::SettingsFolder folder_;
     platform::ProfileService profile_;
     platform::ErrorHandler errors_;
+    fakes::Notifications notifications_;
     AppState state_;
 };
 

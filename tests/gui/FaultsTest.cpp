@@ -768,7 +768,7 @@ protected:
           settingsFolder(settingsDir.path()), profile(settingsFolder), errors(desktop),
           player(platform::CreateAlsaWavePlayer()),
           alsa(soundDir.path(), platform::test::ScopedAlsaConfig::fileDevice(playedPath())),
-          program(Services{desktop, clock, formats, *player, profile, errors}) {
+          program(Services{desktop, clock, formats, *player, profile, errors, notifications}) {
         program.create();
         state().inForce.DataDir = dataFolder() + "/";
         state().inForce.ShowMessages = true;
@@ -801,6 +801,7 @@ protected:
     fakes::SettingsFolder settingsFolder;
     platform::ProfileService profile;
     platform::ErrorHandler errors;
+    fakes::Notifications notifications;
     QTemporaryDir dataDir;
     QTemporaryDir soundDir;
     std::unique_ptr<platform::WavePlayer> player;

@@ -105,6 +105,22 @@ TEST_F(StartupRoutine, ReadsTheSettingsLoadsTheEventsAndStartsTheClock) {
     EXPECT_EQ(shown("error"), QStringList());
 }
 
+TEST_F(StartupRoutine, EachReminderAtStartIsAlsoANormalNotificationSentAsItsBoxOpens) {
+    writeEventFile({Anna, Bruno, MakeEventLine("Carla", "16/12/80", "Anniversario")});
+    std::vector<std::size_t> sentWhenABoxOpened;
+    desktop.whileModal = [&] { sentWhenABoxOpened.push_back(notifications.sent.size()); };
+
+    runStartup();
+
+    const std::vector<platform::Notification> expected = {
+        {"Promemoria", "Dopodomani ricordati il Compleanno di Anna",
+         platform::NotificationUrgency::Normal},
+        {"Promemoria", "Oggi ricordati l'Anniversario di Carla",
+         platform::NotificationUrgency::Normal}};
+    EXPECT_EQ(notifications.sent, expected);
+    EXPECT_EQ(sentWhenABoxOpened, (std::vector<std::size_t>{1, 2}));
+}
+
 TEST_F(StartupRoutine, TheLeadIsFourUnlessTheSettingIsAWholeNumber) {
     struct Case {
         std::optional<QString> stored;
@@ -327,6 +343,7 @@ TEST_F(FirstStart, OkChecksOnceAndStartUpAgainOnlyWhenEveryStartIsChosen) {
     for (const bool everyStart : {false, true}) {
         SCOPED_TRACE(everyStart);
         desktop.calls.clear();
+        notifications.sent.clear();
         QFile::remove(settingsDir.filePath("Quelbin.Ini"));
         QFile::remove(folder() + "/Quelbin.Ric");
         ReplaceLines(events(), {Anna});
@@ -336,6 +353,8 @@ TEST_F(FirstStart, OkChecksOnceAndStartUpAgainOnlyWhenEveryStartIsChosen) {
 
         const int checks = everyStart ? 2 : 1;
         EXPECT_EQ(reminders(), QStringList(checks, AnnaReminder));
+        // Only the check of the start is also a notification, not the one of the dialog's OK.
+        EXPECT_EQ(notifications.sent.size(), everyStart ? 1u : 0u);
         EXPECT_EQ(stored("checkDay"), BoolText(everyStart));
         EXPECT_EQ(stored("lastDay"), everyStart ? "" : "16/12/2026");
     }

@@ -5,8 +5,11 @@
 set -euo pipefail
 build_dir=${1:?usage: check_install.sh BUILD_DIR}
 
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+# A prefix chosen at install time, not the configured one, and with blanks in it, as a folder
+# of the user's may have.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/Programmi di prova"
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 
 expected=(
@@ -34,10 +37,18 @@ for program in bin/quelbin bin/quelbin-start libexec/quelbin/prepare-data-dir.sh
     [ -x "$prefix/$program" ] || { echo "$program is not executable" >&2; status=1; }
 done
 
-# The menu entry runs a command that the installation holds in its bin folder.
-exec_command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$prefix/share/applications/quelbin.desktop")
-if [ -z "$exec_command" ] || [ ! -x "$prefix/bin/$exec_command" ]; then
-    echo "the desktop entry runs '$exec_command', which is not in $prefix/bin" >&2
+# The menu entry names the installation's launcher by its full path, so that a session whose
+# PATH lacks the bin folder still starts it; a path with blanks in double quotes.
+exec_line=$(grep '^Exec=' "$prefix/share/applications/quelbin.desktop")
+if [ "$exec_line" != "Exec=\"$prefix/bin/quelbin-start\"" ]; then
+    echo "the desktop entry's $exec_line does not run $prefix/bin/quelbin-start" >&2
+    status=1
+fi
+# A package's staged install (DESTDIR) names the launcher where the package puts it.
+DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /opt/quelbin >/dev/null
+staged_exec=$(grep '^Exec=' "$work/stage/opt/quelbin/share/applications/quelbin.desktop")
+if [ "$staged_exec" != "Exec=/opt/quelbin/bin/quelbin-start" ]; then
+    echo "the staged desktop entry has $staged_exec" >&2
     status=1
 fi
 

@@ -264,7 +264,8 @@ TEST(SoundModuleLoading, AnAlarmWithoutTheModuleSaysWhyAndBeeps) {
     fakes::SettingsFolder settingsFolder(settingsDir.path());
     ProfileService profile(settingsFolder);
     ErrorHandler errors(desktop);
-    Program program(Services{desktop, clock, formats, *wavePlayer, profile, errors});
+    fakes::Notifications notifications;
+    Program program(Services{desktop, clock, formats, *wavePlayer, profile, errors, notifications});
     program.create();
 
     QTemporaryDir dataDir;

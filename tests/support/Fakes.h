@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
+#include "platform/Notifications.h"
 #include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"
 #include "platform/WavePlayer.h"
@@ -13,6 +14,13 @@
 #include <deque>
 #include <functional>
 #include <vector>
+
+namespace platform {
+inline void PrintTo(const Notification& notification, std::ostream* out) {
+    *out << (notification.urgency == NotificationUrgency::Urgent ? "urgent" : "normal") << " \""
+         << notification.summary.toStdString() << "\" \"" << notification.body.toStdString() << '"';
+}
+} // namespace platform
 
 namespace fakes {
 
@@ -107,6 +115,15 @@ private:
 };
 
 // A settings folder of the test's choosing.
+// Keeps every notification sent, in order.
+class Notifications final : public platform::Notifications {
+public:
+    void notify(const platform::Notification& notification) override {
+        sent.push_back(notification);
+    }
+    std::vector<platform::Notification> sent;
+};
+
 class SettingsFolder final : public platform::SettingsFolder {
 public:
     explicit SettingsFolder(QString folder) : folder_(std::move(folder)) {}

@@ -1,6 +1,7 @@
 #include "gui/clock/ClockWindow.h"
 
 #include "core/DataFiles.h"
+#include "core/Notices.h"
 #include "core/Options.h"
 #include "core/OptionsInForce.h"
 #include "desktop/Accessibility.h"
@@ -154,34 +155,74 @@ void TQelTimer::Timer1Timer() {
     desktop_.setApplicationTitle(QStringLiteral("Ora ") + nowText + QStringLiteral(" Qb ") +
                                  TimeField->text());
     const QString target = TimeField->text() + formats.timeSeparator + QStringLiteral("00");
-    if (!alarmDueUpTo(now, target))
+    switch (checkAlarmUpTo(now, target)) {
+    case AlarmCheck::NotDue:
         return;
+    case AlarmCheck::Missed:
+        tellMissedAlarm();
+        return;
+    case AlarmCheck::Due:
+        break;
+    }
     desktop_.restoreApplication();
+    emit alarmRinging(TimeField->text());
     PlayAlarmSound();
     desktop_.messageDialog(platform::DialogKind::Information, QStringLiteral("E' Ora !!!"),
                            {platform::DialogButton::Ok}, platform::DialogButton::Ok);
 }
 
+void TQelTimer::tellMissedAlarm() {
+    const QString alarmTime = TimeField->text();
+    emit alarmMissed(alarmTime);
+    if (!inForce_.ShowMessages)
+        return;
+    desktop_.restoreApplication();
+    desktop_.messageDialog(platform::DialogKind::Information, MissedAlarmMessage(alarmTime),
+                           {platform::DialogButton::Ok}, platform::DialogButton::Ok);
+}
+
+bool TQelTimer::alarmAt(qint64 second, const QString& target) const {
+    const QDateTime moment = QDateTime::fromSecsSinceEpoch(second);
+    return platform::FormatDateTime(QStringLiteral("hh:nn:ss"), platform::ToDateValue(moment),
+                                    formats_.current()) == target;
+}
+
 // Compares the alarm text with every second after the last one compared, up to now, and marks
 // them all compared before the caller rings, so that a tick entered while the alarm box is
-// open does not ring the same second again.
-bool TQelTimer::alarmDueUpTo(const QDateTime& now, const QString& target) {
+// open does not ring the same second again. Seconds longer ago than the catch-up window no
+// longer ring; an alarm among them was missed.
+TQelTimer::AlarmCheck TQelTimer::checkAlarmUpTo(const QDateTime& now, const QString& target) {
     const qint64 nowSecond = now.toSecsSinceEpoch();
+    if (lastCheckedSecond_ && *lastCheckedSecond_ == nowSecond)
+        return AlarmCheck::NotDue;
     qint64 first = nowSecond;
-    if (lastCheckedSecond_ && *lastCheckedSecond_ < nowSecond)
+    std::optional<qint64> firstSkipped;
+    if (lastCheckedSecond_ && *lastCheckedSecond_ < nowSecond) {
         first = std::max(*lastCheckedSecond_ + 1, nowSecond - CatchUpSeconds + 1);
-    else if (lastCheckedSecond_ && *lastCheckedSecond_ == nowSecond)
-        return false;
+        if (first > *lastCheckedSecond_ + 1)
+            firstSkipped = *lastCheckedSecond_ + 1;
+    }
     lastCheckedSecond_ = nowSecond;
 
-    const platform::FormatSettings& formats = formats_.current();
-    for (qint64 second = first; second <= nowSecond; ++second) {
-        const QDateTime moment = QDateTime::fromSecsSinceEpoch(second);
-        const QString text = platform::FormatDateTime(QStringLiteral("hh:nn:ss"),
-                                                      platform::ToDateValue(moment), formats);
-        if (text == target)
+    for (qint64 second = first; second <= nowSecond; ++second)
+        if (alarmAt(second, target))
+            return AlarmCheck::Due;
+    if (firstSkipped && alarmInSkippedSeconds(*firstSkipped, first - 1, target))
+        return AlarmCheck::Missed;
+    return AlarmCheck::NotDue;
+}
+
+// The alarm text names second 00 of a minute, so only the minutes' first seconds can match.
+// Every time of day comes round within two days (a day changing its clock included), so a
+// longer jump needs no more than its last two days looked at.
+bool TQelTimer::alarmInSkippedSeconds(qint64 from, qint64 to, const QString& target) const {
+    constexpr qint64 SecondsPerMinute = 60;
+    constexpr qint64 LongestSearch = 2 * 24 * 60 * 60;
+    from = std::max(from, to - LongestSearch);
+    const qint64 firstMinute = (from + SecondsPerMinute - 1) / SecondsPerMinute * SecondsPerMinute;
+    for (qint64 second = firstMinute; second <= to; second += SecondsPerMinute)
+        if (alarmAt(second, target))
             return true;
-    }
     return false;
 }
 

@@ -78,6 +78,11 @@ signals:
     void activatedFromAnotherWindow();
     // The setting "minimize" was found on as this window took over.
     void minimizeOptionInForce();
+    // The alarm rings now, at the time of the alarm field's text alarmTime.
+    void alarmRinging(const QString& alarmTime);
+    // The clock jumped past the alarm's minute by more than the catch-up window (the machine
+    // slept, the program stood still): the alarm will not ring for it. Once per jump.
+    void alarmMissed(const QString& alarmTime);
 
 protected:
     bool event(QEvent* event) override;
@@ -92,7 +97,11 @@ private:
     QAction* addMenuItem(const char* name, const QString& caption, const QKeySequence& shortcut);
     bool isMenuShortcut(const QKeyEvent& key) const;
     QString formatNow(const QString& pattern) const;
-    bool alarmDueUpTo(const QDateTime& now, const QString& target);
+    enum class AlarmCheck { NotDue, Due, Missed };
+    AlarmCheck checkAlarmUpTo(const QDateTime& now, const QString& target);
+    bool alarmAt(qint64 second, const QString& target) const;
+    bool alarmInSkippedSeconds(qint64 from, qint64 to, const QString& target) const;
+    void tellMissedAlarm();
 
     platform::DesktopServices& desktop_;
     const platform::Clock& clock_;

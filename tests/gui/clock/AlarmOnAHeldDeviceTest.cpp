@@ -30,7 +30,7 @@ protected:
     AlarmOnAHeldDevice()
         : clock(QDateTime(QDate(2026, 12, 16), QTime(7, 29, 59))), formats(regional),
           settingsFolder(settingsDir.path()), profile(settingsFolder), errors(desktop),
-          program(Services{desktop, clock, formats, *wavePlayer, profile, errors}) {
+          program(Services{desktop, clock, formats, *wavePlayer, profile, errors, notifications}) {
         program.create();
     }
 
@@ -43,6 +43,7 @@ protected:
     fakes::SettingsFolder settingsFolder;
     platform::ProfileService profile;
     platform::ErrorHandler errors;
+    fakes::Notifications notifications;
     Program program;
 };
 

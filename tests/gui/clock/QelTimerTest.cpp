@@ -124,6 +124,89 @@ TEST_F(ClockWindow, AnAlarmLongerAgoThanAMinuteDoesNotRingLate) {
     EXPECT_EQ(alarmCount(), 0);
 }
 
+TEST_F(ClockWindow, TheRingingAlarmIsAlsoAnUrgentNotificationSentBeforeItsBox) {
+    window().TimeField->setText("07.30");
+    std::size_t sentWhenTheBoxOpened = 0;
+    desktop.whileModal = [&] { sentWhenTheBoxOpened = notifications.sent.size(); };
+    tickAt(QTime(7, 29, 59));
+    tickAt(QTime(7, 30, 0));
+    tickAt(QTime(7, 30, 1));
+    const std::vector<platform::Notification> expected = {
+        {"E' Ora !!!", "Sveglia delle 07.30", platform::NotificationUrgency::Urgent}};
+    EXPECT_EQ(notifications.sent, expected);
+    EXPECT_EQ(sentWhenTheBoxOpened, 1u);
+}
+
+// The program sees the clock jump from one tick to the next (the machine slept, the program
+// was stopped) and tells of an alarm that the jump passed over, once.
+TEST_F(ClockWindow, AJumpPastTheAlarmBeyondTheCatchUpWindowTellsOfTheMissedAlarmOnce) {
+    struct Case {
+        const char* title;
+        QDateTime before;
+        QDateTime after;
+        bool messages;
+        int missed; // notifications "Sveglia persa"
+        int boxes;  // boxes "Sveglia persa delle 07.30"
+        int rings;  // boxes "E' Ora !!!"
+    };
+    const QDate day(2026, 12, 16);
+    const QDate nextDay = day.addDays(1);
+    const Case cases[] = {
+        {"minutes past the alarm, messages on", QDateTime(day, QTime(7, 28, 0)),
+         QDateTime(day, QTime(7, 31, 30)), true, 1, 1, 0},
+        {"minutes past the alarm, messages off: the notification alone",
+         QDateTime(day, QTime(7, 28, 0)), QDateTime(day, QTime(7, 31, 30)), false, 1, 0, 0},
+        {"a night's sleep over the alarm", QDateTime(day, QTime(23, 0, 0)),
+         QDateTime(nextDay, QTime(8, 15, 0)), true, 1, 1, 0},
+        {"a week away tells once", QDateTime(day, QTime(6, 0, 0)),
+         QDateTime(day.addDays(7), QTime(6, 0, 0)), true, 1, 1, 0},
+        {"one second past the window: missed", QDateTime(day, QTime(7, 29, 0)),
+         QDateTime(day, QTime(7, 31, 0)), true, 1, 1, 0},
+        {"a jump inside the window rings late instead", QDateTime(day, QTime(7, 29, 0)),
+         QDateTime(day, QTime(7, 30, 59)), true, 0, 0, 1},
+        {"a jump that lands on the alarm rings", QDateTime(day, QTime(6, 0, 0)),
+         QDateTime(day, QTime(7, 30, 0)), true, 0, 0, 1},
+        {"a jump that stops short of the alarm", QDateTime(day, QTime(6, 0, 0)),
+         QDateTime(day, QTime(7, 29, 50)), true, 0, 0, 0},
+        {"a jump that starts after the alarm", QDateTime(day, QTime(7, 30, 1)),
+         QDateTime(day, QTime(9, 0, 0)), true, 0, 0, 0},
+        {"a clock set back over the alarm", QDateTime(day, QTime(9, 0, 0)),
+         QDateTime(day, QTime(7, 0, 0)), true, 0, 0, 0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.title);
+        desktop.calls.clear();
+        notifications.sent.clear();
+        state().inForce.ShowMessages = row.messages;
+        window().TimeField->setText("07.30");
+        clock.current = row.before;
+        window().Timer1Timer();
+        clock.current = row.after;
+        window().Timer1Timer();
+        for (int second = 1; second <= 3; ++second) {
+            clock.current = row.after.addSecs(second);
+            window().Timer1Timer();
+        }
+        int missed = 0;
+        for (const platform::Notification& sent : notifications.sent) {
+            if (sent.summary != "Sveglia persa")
+                continue;
+            ++missed;
+            EXPECT_EQ(sent.body, "La sveglia delle 07.30 non ha suonato.");
+            EXPECT_EQ(sent.urgency, platform::NotificationUrgency::Urgent);
+        }
+        EXPECT_EQ(missed, row.missed);
+        EXPECT_EQ(desktop.textsOf("dialog").count("Sveglia persa delle 07.30"), row.boxes);
+        EXPECT_EQ(alarmCount(), row.rings);
+        if (row.boxes > 0) {
+            EXPECT_LT(desktop.whats().indexOf("restore"), desktop.whats().indexOf("dialog"));
+        }
+        // Far from the alarm, so that the next row starts afresh.
+        clock.current = row.after.addDays(3);
+        window().Timer1Timer();
+    }
+}
+
 TEST_F(ClockWindow, TheFirstTickComparesOnlyItsOwnSecond) {
     window().TimeField->setText("07.30");
     tickAt(QTime(7, 30, 5));

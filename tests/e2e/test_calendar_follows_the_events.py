@@ -193,7 +193,7 @@ class CalendarFollowsTheEvents(unittest.TestCase):
         self.select_row(quelbin, "Maria")
         self.click(quelbin.find_showing("Cancella", "push button"))
         alert = quelbin.alert_saying("Vuoi cancellare questo evento ?", timeout=30)
-        quelbin.press(quelbin.find_in(alert, "Yes", "push button"))
+        quelbin.press(quelbin.find_in(alert, "Sì", "push button"))
         wait_for(lambda: not self.listed(quelbin, "Maria"), timeout=30,
                  what="Maria's row to go")
         quelbin.process.send_signal(signal.SIGTERM)

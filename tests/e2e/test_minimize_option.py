@@ -167,9 +167,26 @@ class MinimizeOption(unittest.TestCase):
                 wait_for(lambda: is_minimised(self.clock), timeout=DEADLINE,
                          what="the clock window minimised from the task bar")
 
-        # Never locked out: the setup dialog opens, the option can be taken off.
+        # A click into the clock window while the events window is in front is a return from
+        # another window of the program: all goes to the task bar, the events window too, which
+        # the window manager may focus on the way. Restored, the program stays.
         restore_from_the_task_bar(self.clock)
         self.wait_until_back()
+        self.open_the_events_window()
+        subprocess.run(["xdotool", "windowactivate", self.clock], check=True)
+        wait_for(lambda: is_minimised(self.clock), timeout=DEADLINE,
+                 what="the program minimised on the return from the events window")
+        for attempt in range(2):
+            with self.subTest(restore_after_the_events_window=attempt + 1):
+                restore_from_the_task_bar(self.clock)
+                self.wait_until_back()
+                self.assert_stays_on_screen("a restore from the task bar")
+                if attempt == 0:
+                    subprocess.run(["xdotool", "windowminimize", self.clock], check=True)
+                    wait_for(lambda: is_minimised(self.clock), timeout=DEADLINE,
+                             what="the clock window minimised from the task bar")
+
+        # Never locked out: the setup dialog opens, the option can be taken off.
         self.quelbin.press(self.quelbin.find("Setup", "menu item"))
         window_by_title("^Setup$")
         box = self.quelbin.find_showing("Minimizza automaticamente", "check box")

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     TQelTimer* mainWindow = program.QelTimer();
     desktop.setMainWindow(mainWindow);
     QObject::connect(&runningCopy, &platform::SingleInstance::activationRequested, mainWindow,
-                     errors.guarded([&desktop] { desktop.bringApplicationToFront(); }));
+                     errors.guarded([mainWindow] { mainWindow->BringForward(); }));
 
     // A logout or shutdown stores what Quit stores and ends the program, with no box to wait
     // for, also when one is open.

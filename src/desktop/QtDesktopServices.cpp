@@ -139,14 +139,14 @@ void QtDesktopServices::minimizeApplication() {
     }
 }
 
-// A program on screen is left as it is: taking the activation would hide the info window and
-// could send the program to the task bar (the main window's activation handler).
+// A program on screen is left as it is: taking the activation would hide the info window.
+// Only the main window takes the activation: one window after another taking it would look
+// to the main window like a return from another of the program's windows.
 void QtDesktopServices::restoreApplication() {
     bool restored = false;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->isWindow() && widget->isMinimized()) {
-            widget->setWindowState((widget->windowState() & ~Qt::WindowMinimized) |
-                                   Qt::WindowActive);
+            widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
             restored = true;
         }
     }
@@ -156,7 +156,7 @@ void QtDesktopServices::restoreApplication() {
     }
 }
 
-void QtDesktopServices::bringApplicationToFront() {
+void QtDesktopServices::bringForward() {
     restoreApplication();
     if (mainWindow_ && mainWindow_->isVisible()) {
         mainWindow_->raise();

@@ -34,11 +34,9 @@ public:
     void setApplicationTitle(const QString& title) override;
     void minimizeApplication() override;
     void restoreApplication() override;
+    void bringForward() override;
     void endApplication() override;
     void reportOnStandardError(const QString& text) override;
-    // What a second start of the program asks for: back from the task bar, and in front of
-    // the other programs' windows even when it was not minimised.
-    void bringApplicationToFront();
 
     void setMainWindow(QWidget* window);
 

@@ -31,7 +31,7 @@ void Program::create() {
                                     services.errors, state_.options, state_.inForce, alarmPlayer_);
     eventi_ = std::make_unique<TEventi>(state_);
     inputForm_ = std::make_unique<TInputForm>(services.desktop, services.clock, services.formats,
-                                              services.errors, state_.inForce, qelTimer_.get());
+                                              services.errors, state_.inForce, eventi_.get());
     setup_ = std::make_unique<TSetup>(state_, qelTimer_.get());
     murphyForm_ = std::make_unique<TMurphyForm>(services.clock, services.formats, services.errors,
                                                 state_.inForce);

@@ -40,6 +40,9 @@ public:
     virtual void minimizeApplication() = 0;
     // Brings a minimised program back; nothing when it is not minimised.
     virtual void restoreApplication() = 0;
+    // Brings the program back from the task bar and its main window in front of the other
+    // programs' windows, active, even when it was not minimised.
+    virtual void bringForward() = 0;
 
     // Ends the event loop, and with it the program, once the caller returns to it: also from
     // inside a modal box's or dialog's loop, which ends at once, and whatever windows are open.

@@ -33,9 +33,13 @@ def faked_time(spec):
     return {"LD_PRELOAD": LIBFAKETIME, "FAKETIME": spec}
 
 
-# Generous: on a busy machine (the tests run four at a time beside a build) a window or a focus
-# change takes many seconds; a wait ends as soon as its condition holds.
-def wait_for(predicate, timeout=30.0, interval=0.1, what="condition"):
+# Generous: the suite runs four end-to-end tests at a time beside a sanitizer build, where a
+# start of the program or a window's first showing can take many seconds; a wait ends as soon
+# as its condition holds.
+DEFAULT_DEADLINE = 40.0
+
+
+def wait_for(predicate, timeout=DEFAULT_DEADLINE, interval=0.1, what="condition"):
     deadline = time.monotonic() + timeout
     while True:
         result = predicate()
@@ -132,7 +136,7 @@ class QuelbinProcess:
                 parent, lambda a: a is not None and a.name == name and a.getRoleName() == role)
         return wait_for(search, what=f"{role} named {name!r}")
 
-    def alert_saying(self, text, timeout=30.0):
+    def alert_saying(self, text, timeout=DEFAULT_DEADLINE):
         """The message box whose text is text."""
         def search():
             for alert in pyatspi.findAllDescendants(

@@ -88,7 +88,7 @@ class SetupKeepsTypedRows(unittest.TestCase):
             and a.getState().contains(pyatspi.STATE_SHOWING)) is not None
 
     def folder_entries(self):
-        tree = self.quelbin.find_showing("DirectoryListBox1", "tree")
+        tree = self.quelbin.find_showing("Cartelle", "tree")
         return [tree.getChildAtIndex(i).name for i in range(tree.childCount)
                 if tree.getChildAtIndex(i).getRoleName() == "table cell"]
 

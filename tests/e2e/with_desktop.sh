@@ -28,7 +28,13 @@ export DISPLAY=":$(head -n1 "$work/display")"
 dbus-run-session -- bash -c '
     openbox --sm-disable >/dev/null 2>&1 &
     wm=$!
-    for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+    # Ready once it announces activation (_NET_ACTIVE_WINDOW): before that, a restore from
+    # the task bar (xdotool windowactivate) does nothing. Slow under load, so waited for long.
+    for _ in $(seq 600); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" &&
+            xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "_NET_ACTIVE_WINDOW" && break
+        sleep 0.1
+    done
     "$@"
     status=$?
     kill $wm 2>/dev/null

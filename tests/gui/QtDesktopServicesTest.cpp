@@ -4,10 +4,14 @@
 #include "gui/clock/ClockWindow.h"
 #include "gui/info/InfoWindow.h"
 #include "platform/TonePlayer.h"
+#include "support/ModalRun.h"
 #include "support/ProgramFixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -43,6 +47,35 @@ TEST(QtDesktopServicesBeep, PlaysAToneAndRingsTheBellOnlyWhenNoDeviceTakesIt) {
 
         EXPECT_EQ(tries.tries, 1);
         EXPECT_EQ(bells, c.bells);
+    }
+}
+
+// Enter in a question box presses its default button: where that is No (the question that
+// Esc opens in the events window), Esc then Enter deletes nothing.
+TEST(QtDesktopServicesDialog, EnterAnswersWithTheDefaultButton) {
+    for (const auto defaultButton : {platform::DialogButton::No, platform::DialogButton::Yes}) {
+        SCOPED_TRACE(defaultButton == platform::DialogButton::No ? "No" : "Yes");
+        platform::QtDesktopServices desktop(std::make_unique<FakeTone>(true), [] {});
+        std::optional<platform::DialogButton> answer;
+        const bool closed = RunModal(
+            [&] {
+                answer = desktop.messageDialog(
+                    platform::DialogKind::Warning,
+                    QStringLiteral("Vuoi cancellare questo evento ?"),
+                    {platform::DialogButton::Yes, platform::DialogButton::No}, defaultButton);
+            },
+            [] {
+                QWidget* box = QApplication::activeModalWidget();
+                ASSERT_NE(box, nullptr);
+                QWidget* focused = box->focusWidget() ? box->focusWidget() : box;
+                QTest::keyClick(focused, Qt::Key_Return);
+            },
+            [] {
+                if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    box->done(QDialog::Rejected);
+            });
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(answer, defaultButton);
     }
 }
 

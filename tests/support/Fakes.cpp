@@ -18,6 +18,7 @@ platform::DialogButton Desktop::messageDialog(platform::DialogKind kind, const Q
     call.text = text;
     call.kind = kind;
     call.buttons = buttons;
+    call.defaultButton = defaultButton;
     record(call);
     runModal();
     if (answers.empty())
@@ -48,6 +49,11 @@ void Desktop::minimizeApplication() {
 
 void Desktop::restoreApplication() {
     record(named("restore"));
+    minimized = false;
+}
+
+void Desktop::bringForward() {
+    record(named("forward"));
     minimized = false;
 }
 

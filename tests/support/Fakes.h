@@ -26,12 +26,13 @@ namespace fakes {
 
 // One thing the program asked of the desktop, in the order asked.
 struct DesktopCall {
-    // "dialog", "message", "error", "beep", "pause", "busy", "minimize", "restore", "end",
-    // "stderr"
+    // "dialog", "message", "error", "beep", "pause", "busy", "minimize", "restore", "forward",
+    // "end", "stderr"
     QString what;
     QString text;
     platform::DialogKind kind = platform::DialogKind::Information;
     QList<platform::DialogButton> buttons;
+    platform::DialogButton defaultButton = platform::DialogButton::Ok;
     int number = 0;
 };
 
@@ -50,6 +51,7 @@ public:
     void setApplicationTitle(const QString& newTitle) override { title = newTitle; }
     void minimizeApplication() override;
     void restoreApplication() override;
+    void bringForward() override;
     void endApplication() override;
     void reportOnStandardError(const QString& text) override;
 

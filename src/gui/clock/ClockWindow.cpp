@@ -57,6 +57,13 @@ TQelTimer::TQelTimer(platform::DesktopServices& desktop, const platform::Clock& 
     Timer1 = new SecondTimer(clock_, this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &SecondTimer::timeout, this, errors_.guarded([this] { Timer1Timer(); }));
+    // The desktop says so once no window of the program has the focus any more (the offscreen
+    // platform of the widget tests never does).
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive)
+                    returnWatch_.programLostFocus();
+            });
     platform::SetFixedWindow(this, sizeHint(), platform::TitleButtons::MinimizeClose);
     platform::ApplyAccessibleNames(this);
     FormCreate();
@@ -164,6 +171,7 @@ void TQelTimer::Timer1Timer() {
     case AlarmCheck::Due:
         break;
     }
+    returnWatch_.broughtForward();
     desktop_.restoreApplication();
     emit alarmRinging(TimeField->text());
     PlayAlarmSound();
@@ -176,6 +184,7 @@ void TQelTimer::tellMissedAlarm() {
     emit alarmMissed(alarmTime);
     if (!inForce_.ShowMessages)
         return;
+    returnWatch_.broughtForward();
     desktop_.restoreApplication();
     desktop_.messageDialog(platform::DialogKind::Information, MissedAlarmMessage(alarmTime),
                            {platform::DialogButton::Ok}, platform::DialogButton::Ok);
@@ -306,6 +315,11 @@ void TQelTimer::StartClock() {
     Timer1->setEnabled(true);
 }
 
+void TQelTimer::BringForward() {
+    returnWatch_.broughtForward();
+    desktop_.bringForward();
+}
+
 void TQelTimer::FormActivate() {
     emit activatedFromAnotherWindow();
     formats_.current().timeSeparator = platform::ProgramTimeSeparator;
@@ -358,20 +372,30 @@ bool TQelTimer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TQelTimer::event(QEvent* event) {
-    switch (event->type()) {
+    watchActivation(*event);
+    return QMainWindow::event(event);
+}
+
+void TQelTimer::watchActivation(const QEvent& event) {
+    switch (event.type()) {
     case QEvent::WindowActivate:
-        if (anotherWindowWasActive_)
+        if (returnWatch_.activatedByReturn())
             errors_.run([this] { FormActivate(); });
         break;
     case QEvent::WindowDeactivate:
         // By now the application's active window is the one taking over, or none when the
         // user went to another application or the program went to the task bar.
-        anotherWindowWasActive_ = QApplication::activeWindow() != nullptr;
+        returnWatch_.lostActivation(QApplication::activeWindow() != nullptr, isMinimized());
         break;
+    case QEvent::WindowStateChange: {
+        const auto& change = static_cast<const QWindowStateChangeEvent&>(event);
+        if (change.oldState().testFlag(Qt::WindowMinimized) != isMinimized())
+            returnWatch_.minimisedOrRestored();
+        break;
+    }
     default:
         break;
     }
-    return QMainWindow::event(event);
 }
 
 void TQelTimer::showEvent(QShowEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/clock/ReturnWatch.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -37,6 +39,9 @@ public:
     void setEndCheck(std::function<bool()> mayEnd) { mayEnd_ = std::move(mayEnd); }
     // Lets the clock tick, and so the alarm ring.
     void StartClock();
+    // What a second start of the program asks for: the program back from the task bar and in
+    // front of other programs' windows. It is no return from another window of the program.
+    void BringForward();
 
     // Handlers, public so that the program and the tests can call them.
     void FormCreate();
@@ -50,8 +55,8 @@ public:
     void PlayAlarmSound();
     void InfoButtonClick();
     void Info1Click();
-    // Runs whenever this window takes over from another window of the program, and at its
-    // first activation.
+    // Runs whenever the focus comes back to this window from another window of the program,
+    // and at its first activation.
     void FormActivate();
 
     // Whether the alarm text typed last converted as a time.
@@ -92,6 +97,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void watchActivation(const QEvent& event);
     void buildControls();
     void buildMenu();
     QAction* addMenuItem(const char* name, const QString& caption, const QKeySequence& shortcut);
@@ -116,10 +122,5 @@ private:
     // The last wall-clock second (seconds since the epoch) compared with the alarm, so that
     // a late tick still checks the seconds it missed and no second rings twice.
     std::optional<qint64> lastCheckedSecond_;
-    // Whether another window of the program took over when this one last lost the
-    // activation (true before the first activation). Coming back from another application
-    // or from the task bar changes no window of the program, so it runs no FormActivate:
-    // with the setting minimize on, a restored program would otherwise go straight back to
-    // the task bar.
-    bool anotherWindowWasActive_ = true;
+    ReturnWatch returnWatch_;
 };

@@ -82,12 +82,13 @@ int TypeItemFor(const QString& type, const QStringList& captions) {
 
 } // namespace
 
-// A dialog of the main window: window managers keep it with the main window and, where they
-// honour the hints, give it neither a minimise nor a maximise box.
+// A dialog of its owner: window managers keep it with the owner, give the focus back to the
+// owner when it closes and, where they honour the hints, give it neither a minimise nor a
+// maximise box.
 TInputForm::TInputForm(platform::DesktopServices& desktop, const platform::Clock& clock,
                        const platform::Formats& formats, platform::ErrorHandler& errors,
-                       const OptionsInForce& inForce, QWidget* mainWindow)
-    : QDialog(mainWindow), desktop_(desktop), clock_(clock), formats_(formats), errors_(errors),
+                       const OptionsInForce& inForce, QWidget* owner)
+    : QDialog(owner), desktop_(desktop), clock_(clock), formats_(formats), errors_(errors),
       inForce_(inForce) {
     setObjectName(QStringLiteral("InputForm"));
     setWindowTitle(QStringLiteral("InputForm"));

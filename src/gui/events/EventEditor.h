@@ -27,10 +27,10 @@ class Formats;
 class TInputForm : public QDialog {
     Q_OBJECT
 public:
-    // A dialog of the main window.
+    // A dialog of the window it is opened from, to which the focus goes back when it closes.
     TInputForm(platform::DesktopServices& desktop, const platform::Clock& clock,
                const platform::Formats& formats, platform::ErrorHandler& errors,
-               const OptionsInForce& inForce, QWidget* mainWindow);
+               const OptionsInForce& inForce, QWidget* owner);
 
     // Opens empty, not modal, for a new event; OK gives it through newEventEntered.
     void EnterNewEvent();

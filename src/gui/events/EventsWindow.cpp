@@ -136,6 +136,7 @@ QWidget* TEventi::buildListGroup() {
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     ListaBoxNomi->setParent(GroupBox1);
     ListaBoxNomi->setObjectName(QStringLiteral("ListaBoxNomi"));
+    ListaBoxNomi->setAccessibleName(QStringLiteral("Eventi"));
     ListaBoxNomi->setModel(&state_.events.list());
     ListaBoxNomi->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListaBoxNomi->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -301,10 +302,11 @@ void TEventi::AddEvent(const Event& event) {
     state_.events.list().add(event);
 }
 
+// No is the default: Esc opens the question, and an Enter pressed after it must not delete.
 void TEventi::CancellaClick() {
     const platform::DialogButton answer = state_.services.desktop.messageDialog(
         platform::DialogKind::Warning, QStringLiteral("Vuoi cancellare questo evento ?"),
-        {platform::DialogButton::Yes, platform::DialogButton::No}, platform::DialogButton::Yes);
+        {platform::DialogButton::Yes, platform::DialogButton::No}, platform::DialogButton::No);
     const int row = HighlightedRow(*ListaBoxNomi);
     if (answer == platform::DialogButton::Yes && row >= 0)
         state_.events.list().remove(row);

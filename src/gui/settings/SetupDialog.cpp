@@ -95,6 +95,7 @@ QWidget* TSetup::buildFolderGroup() {
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
     DirectoryListBox1 = new DirectoryListBox(GroupBox1, DirectoryListBox::Entries::WhenShown);
     DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
+    DirectoryListBox1->setAccessibleName(QStringLiteral("Cartelle"));
     DriveComboBox1->showVolumeOf(DirectoryListBox1->directory());
 
     auto* column = new QVBoxLayout(GroupBox1);

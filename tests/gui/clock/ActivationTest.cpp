@@ -150,4 +150,81 @@ TEST_F(Activation, ComingBackFromOutsideTheProgramIsNoActivation) {
     EXPECT_EQ(window().TimeTime->text(), "09.06.43");
 }
 
+// The window manager gives a restored window the focus, sometimes after another window of the
+// program on the way; neither is the user coming back from that window.
+TEST_F(Activation, ARestoreFromTheTaskBarIsNoReturn) {
+    struct Case {
+        const char* order;
+        bool infoTakesOverBeforeTheMinimise;
+    };
+    const Case cases[] = {{"another window active, then minimised", true},
+                          {"minimised, then another window active on the way", false}};
+    storeMinimize("True");
+    showMain();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        desktop.calls.clear();
+        if (c.infoTakesOverBeforeTheMinimise) {
+            info().ShowInfo();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&info()));
+            window().showMinimized();
+        } else {
+            window().showMinimized();
+            info().ShowInfo();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&info()));
+        }
+        info().hide();
+
+        window().showNormal();
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+
+        EXPECT_EQ(desktop.whats(), QStringList{});
+        // The next real return acts again.
+        comeBackFromTheInfoWindow();
+        EXPECT_EQ(desktop.whats(), QStringList{"minimize"});
+    }
+}
+
+// A second start brings the program forward; the main window taking the activation from
+// another window of the program is the program's doing, not the user's return.
+TEST_F(Activation, BringingTheProgramForwardIsNoReturn) {
+    storeMinimize("True");
+    showMain();
+    info().ShowInfo();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&info()));
+    desktop.calls.clear();
+
+    window().BringForward();
+    window().activateWindow(); // as the real desktop services do
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+
+    EXPECT_EQ(desktop.whats(), QStringList{"forward"});
+    EXPECT_TRUE(info().isVisible());
+}
+
+// The alarm brings the program back before it rings; the window it restores taking the
+// activation from the info window is no return either.
+TEST_F(Activation, TheAlarmBringingTheProgramBackIsNoReturn) {
+    storeMinimize("True");
+    showMain();
+    window().StartClock();
+    window().TimeField->setText("09.06");
+    clock.current = QDateTime(QDate(2026, 12, 16), QTime(9, 5, 59));
+    window().Timer1Timer();
+    info().ShowInfo();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&info()));
+    desktop.calls.clear();
+    desktop.whileModal = [this] {
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    };
+
+    clock.current = clock.current.addSecs(1);
+    window().Timer1Timer();
+
+    ASSERT_TRUE(desktop.textsOf("dialog").contains("E' Ora !!!"));
+    EXPECT_FALSE(desktop.whats().contains("minimize"));
+}
+
 } // namespace

@@ -77,18 +77,19 @@ TEST_F(EventEditor, HasItsFieldsTypesAndButtonsAndNoTitleBarButton) {
     editor().hide();
 }
 
-// A dialog of the main window: window managers that honour the hints give it neither a
-// minimise nor a maximise button.
-TEST_F(EventEditor, IsADialogOfTheMainWindow) {
-    EXPECT_EQ(editor().parentWidget(), program.QelTimer());
+// A dialog of the events window: when it closes, the window manager gives the focus back to
+// the events window, not to the main window, which would cover the list; window managers that
+// honour the hints give it neither a minimise nor a maximise button.
+TEST_F(EventEditor, IsADialogOfTheEventsWindow) {
+    EXPECT_EQ(editor().parentWidget(), program.Eventi());
     EXPECT_TRUE(editor().isWindow());
     EXPECT_EQ(editor().windowType(), Qt::Dialog);
     EXPECT_FALSE(editor().windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(editor().windowFlags() & Qt::WindowMinimizeButtonHint);
-    program.QelTimer()->winId();
+    program.Eventi()->winId();
     editor().winId();
     ASSERT_NE(editor().windowHandle(), nullptr);
-    EXPECT_EQ(editor().windowHandle()->transientParent(), program.QelTimer()->windowHandle());
+    EXPECT_EQ(editor().windowHandle()->transientParent(), program.Eventi()->windowHandle());
 }
 
 TEST_F(EventEditor, TabGoesNameDateTypeOkCancel) {

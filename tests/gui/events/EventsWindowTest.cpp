@@ -62,6 +62,8 @@ TEST_F(EventsWindow, ShowsTheListFramedBesideAColumnOfFiveButtons) {
     EXPECT_EQ(eventi().GroupBox1->title(), "Eventi");
     EXPECT_EQ(eventi().ListaBoxNomi->parentWidget(), eventi().GroupBox1);
     EXPECT_EQ(eventi().ListaBoxNomi->objectName(), "ListaBoxNomi");
+    // The name a screen reader speaks, not the control's.
+    EXPECT_EQ(eventi().ListaBoxNomi->accessibleName(), "Eventi");
     EXPECT_EQ(eventi().ListaBoxNomi->selectionMode(), QAbstractItemView::SingleSelection);
 
     struct Button {
@@ -233,12 +235,18 @@ TEST_F(EventsWindow, CancellaAsksAndDeletesTheChosenRowOnlyOnYes) {
     }
 }
 
-TEST_F(EventsWindow, TheDeleteQuestionIsAskedWhateverTheMessagesOptionAndDefaultsToYes) {
+// Esc opens the question: an Enter pressed after it, which answers with the default button,
+// must not delete the row.
+TEST_F(EventsWindow, TheDeleteQuestionIsAskedWhateverTheMessagesOptionAndDefaultsToNo) {
     state().inForce.ShowMessages = false;
     open();
     select(0);
-    eventi().Cancella->click(); // the fake answers with the default button
-    EXPECT_EQ(LinesOf(events()), (QStringList{Bruno, Carla}));
+    QTest::keyClick(eventi().ListaBoxNomi, Qt::Key_Escape); // the fake answers with the default
+    ASSERT_EQ(dialogTexts(), QStringList{"Vuoi cancellare questo evento ?"});
+    EXPECT_EQ(desktop.calls[0].defaultButton, DialogButton::No);
+    EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno, Carla}));
+    EXPECT_EQ(buttons(), Opened);
+    eventi().hide();
 }
 
 TEST_F(EventsWindow, CancellaWithNoRowChosenDeletesNothingYetResetsAsAfterAnyDelete) {
@@ -348,6 +356,7 @@ TEST_F(EventsWindow, EscPressesCancellaOnlyWhileItIsOn) {
     EXPECT_TRUE(eventi().isVisible());
 
     select(2);
+    desktop.answers.push_back(DialogButton::Yes);
     QTest::keyClick(eventi().ListaBoxNomi, Qt::Key_Escape);
     EXPECT_EQ(dialogTexts(), QStringList{"Vuoi cancellare questo evento ?"});
     EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno}));
@@ -433,7 +442,8 @@ TEST_F(EventsWindow, WhileANewEventIsTypedARowCanBeChosenAndDeleted) {
     eventi().Inserisci->click();
     select(0);
     EXPECT_EQ(buttons(), (ButtonStates{false, true, true, false, false}));
-    eventi().Cancella->click(); // answered Yes
+    desktop.answers.push_back(DialogButton::Yes);
+    eventi().Cancella->click();
     EXPECT_EQ(LinesOf(events()), (QStringList{Bruno, Carla}));
     editor().inputName->setText("Dora");
     editor().dateInput->setText("01/02/27");

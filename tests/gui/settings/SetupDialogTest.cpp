@@ -169,7 +169,8 @@ TEST_F(SetupDialog, ControlsCarryTheirNamesCaptionsAndHintsAndStartUnticked) {
     EXPECT_EQ(spin.maximum(), 9);
     EXPECT_EQ(spin.toolTip(), "Giorni di anticipo con cui avvertire");
     EXPECT_EQ(spin.accessibleName(), "Giorni di anticipo con cui avvertire");
-    EXPECT_EQ(setup().DirectoryListBox1->accessibleName(), "DirectoryListBox1");
+    // The name a screen reader speaks, not the control's.
+    EXPECT_EQ(setup().DirectoryListBox1->accessibleName(), "Cartelle");
 }
 
 TEST_F(SetupDialog, IsAFixedHiddenWindowWithoutTitleBarButtons) {

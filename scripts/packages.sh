@@ -9,13 +9,14 @@ QUELBIN_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tool
 # clang builds the sanitized build with the fuzz targets; libclang-rt-14-dev holds its libFuzzer
 # and sanitizer runtimes (only recommended by clang's own packages, so not installed with it
 # here).
-# python3-icalendar reads the exported calendar back in the end-to-end tests, a reader that
-# shares nothing with the program's own writer.
+# python3-icalendar and libical (gir1.2-ical-3.0 through python3-gi, the reader of Evolution
+# and GNOME Calendar) read the exported calendar back in the end-to-end tests: two readers that
+# share nothing with the program's own writer nor with each other, which must agree.
 # ninja-build keeps both cores busy across targets, ccache spares a developer's repeated runs
 # what did not change.
 QUELBIN_TEST_PACKAGES=(libgtest-dev libgmock-dev clang-format xvfb xauth xdotool x11-utils openbox
     at-spi2-core python3-pyatspi dbus-x11 imagemagick sox faketime desktop-file-utils appstream
-    clang libclang-rt-14-dev python3-icalendar ninja-build ccache)
+    clang libclang-rt-14-dev python3-icalendar python3-gi gir1.2-ical-3.0 ninja-build ccache)
 QUELBIN_BENCH_PACKAGES=(libbenchmark-dev libx11-dev hyperfine time xvfb xauth xdotool x11-utils
     openbox dbus-x11 coreutils procps python3)
 

@@ -4,15 +4,19 @@
 #include "core/DataFiles.h"
 #include "core/EventFile.h"
 #include "core/Options.h"
+#include "core/ProgramFiles.h"
 #include "core/Upcoming.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"
 
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstring>
 #include <optional>
+
+#include <unistd.h>
 
 namespace app {
 
@@ -46,6 +50,37 @@ QString EventsWritten(std::size_t count, const QString& file) {
     return QStringLiteral("Esportati %1 eventi in %2").arg(count).arg(file);
 }
 
+// Why the export may not write target, in one line; nothing when it may.
+std::optional<QString> RefusalOf(const EventCommandPlace& place, const ExportTarget& target) {
+    const QString& file = target.file;
+    if (const std::optional<QString> own =
+            ProgramFileReachedBy(file, ProgramFiles(ProgramFilePlacesOf(place.settings))))
+        return QStringLiteral("quelbin: %1 è un file di Quelbin (%2): non viene mai sostituito "
+                              "da un calendario")
+            .arg(file, *own);
+    const QFileInfo existing(file);
+    if (!existing.exists())
+        return std::nullopt;
+    if (!existing.isFile())
+        return QStringLiteral("quelbin: %1 non è un file normale: non viene sostituito da un "
+                              "calendario")
+            .arg(file);
+    if (!target.force && !IsEmptyOrCalendar(file))
+        return QStringLiteral("quelbin: %1 esiste e non è un calendario: per sostituirlo "
+                              "aggiungi --force")
+            .arg(file);
+    return std::nullopt;
+}
+
+// Standard output belongs to the process: written through a copy of its descriptor, which
+// alone is closed again.
+void WriteToStandardOutput(const QByteArray& bytes) {
+    const platform::Descriptor output(::dup(STDOUT_FILENO));
+    if (!output.isOpen())
+        throw platform::FileSystemError(errno, "dup");
+    platform::WriteAll(output, bytes);
+}
+
 } // namespace
 
 int ListUpcoming(const EventCommandPlace& place, const std::optional<unsigned>& days,
@@ -68,8 +103,16 @@ int ListUpcoming(const EventCommandPlace& place, const std::optional<unsigned>& 
     return 0;
 }
 
-int ExportCalendar(const EventCommandPlace& place, const QString& file, QTextStream& out,
+int ExportCalendar(const EventCommandPlace& place, const ExportTarget& target, QTextStream& out,
                    QTextStream& err) {
+    const QString& file = target.file;
+    const bool toStandardOutput = file == QLatin1String(StandardOutputName);
+    if (!toStandardOutput) {
+        if (const std::optional<QString> refusal = RefusalOf(place, target)) {
+            err << *refusal << '\n';
+            return 1;
+        }
+    }
     const platform::FormatSettings formats = EventFormats();
     const std::optional<std::vector<Event>> events = ReadEvents(place, formats);
     if (!events) {
@@ -77,7 +120,13 @@ int ExportCalendar(const EventCommandPlace& place, const QString& file, QTextStr
         return 1;
     }
     try {
-        platform::ReplaceFileAtomically(file, CalendarBytes(*events, place.now, formats));
+        const QByteArray calendar = CalendarBytes(*events, place.now, formats);
+        if (toStandardOutput) {
+            out.flush();
+            WriteToStandardOutput(calendar);
+            return 0;
+        }
+        platform::ReplaceFileAtomically(file, calendar);
     } catch (const platform::FileSystemError& error) {
         err << QStringLiteral("quelbin: impossibile scrivere %1: %2")
                    .arg(file, QString::fromLocal8Bit(std::strerror(error.error())))

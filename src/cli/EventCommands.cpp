@@ -10,13 +10,12 @@
 #include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
 #include <cstring>
 #include <optional>
-
-#include <unistd.h>
 
 namespace app {
 
@@ -50,14 +49,25 @@ QString EventsWritten(std::size_t count, const QString& file) {
     return QStringLiteral("Esportati %1 eventi in %2").arg(count).arg(file);
 }
 
+QString ProgramFileRefusal(const QString& file, const QString& own) {
+    const auto clean = [](const QString& path) {
+        return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    };
+    if (clean(file) == clean(own))
+        return QStringLiteral("quelbin: %1 è un file di Quelbin: non viene mai sostituito da un "
+                              "calendario")
+            .arg(file);
+    return QStringLiteral("quelbin: %1 porta a %2, un file di Quelbin: non viene mai sostituito "
+                          "da un calendario")
+        .arg(file, own);
+}
+
 // Why the export may not write target, in one line; nothing when it may.
 std::optional<QString> RefusalOf(const EventCommandPlace& place, const ExportTarget& target) {
     const QString& file = target.file;
     if (const std::optional<QString> own =
             ProgramFileReachedBy(file, ProgramFiles(ProgramFilePlacesOf(place.settings))))
-        return QStringLiteral("quelbin: %1 è un file di Quelbin (%2): non viene mai sostituito "
-                              "da un calendario")
-            .arg(file, *own);
+        return ProgramFileRefusal(file, *own);
     const QFileInfo existing(file);
     if (!existing.exists())
         return std::nullopt;
@@ -70,15 +80,6 @@ std::optional<QString> RefusalOf(const EventCommandPlace& place, const ExportTar
                               "aggiungi --force")
             .arg(file);
     return std::nullopt;
-}
-
-// Standard output belongs to the process: written through a copy of its descriptor, which
-// alone is closed again.
-void WriteToStandardOutput(const QByteArray& bytes) {
-    const platform::Descriptor output(::dup(STDOUT_FILENO));
-    if (!output.isOpen())
-        throw platform::FileSystemError(errno, "dup");
-    platform::WriteAll(output, bytes);
 }
 
 } // namespace
@@ -121,22 +122,23 @@ int ExportCalendar(const EventCommandPlace& place, const ExportTarget& target, Q
     }
     try {
         const QByteArray calendar = CalendarBytes(*events, place.now, formats);
-        if (toStandardOutput) {
-            out.flush();
-            WriteToStandardOutput(calendar);
-            return 0;
-        }
-        platform::ReplaceFileAtomically(file, calendar);
+        if (toStandardOutput)
+            platform::WriteAllToStandardOutput(calendar);
+        else
+            platform::ReplaceFileAtomically(file, calendar);
     } catch (const platform::FileSystemError& error) {
         err << QStringLiteral("quelbin: impossibile scrivere %1: %2")
-                   .arg(file, QString::fromLocal8Bit(std::strerror(error.error())))
+                   .arg(toStandardOutput ? QStringLiteral("sullo standard output") : file,
+                        QString::fromLocal8Bit(std::strerror(error.error())))
             << '\n';
         return 1;
     } catch (const std::exception&) {
         err << EventFileFaultText() << '\n';
         return 1;
     }
-    out << EventsWritten(events->size(), file) << '\n';
+    // Standard output carries the calendar alone.
+    if (!toStandardOutput)
+        out << EventsWritten(events->size(), file) << '\n';
     return 0;
 }
 

@@ -9,50 +9,35 @@
 #include "platform/ProfileService.h"
 
 #include <QDir>
-#include <QFile>
-
-#include <cerrno>
-
-#include <sys/stat.h>
+#include <QFileInfo>
 
 namespace {
 
 // Where a write lands, told apart from every other place: an existing file by its device and
-// inode; a file not there yet by its folder's device and inode and its name.
+// inode; a file not there yet (or one that cannot be looked at) by its folder's and its name.
 struct Landing {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    QByteArray name;
+    bool byFolder = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    QString name;
     friend bool operator==(const Landing&, const Landing&) = default;
 };
-
-QByteArray FolderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
-QByteArray NameOf(const QByteArray& path) {
-    return path.mid(path.lastIndexOf('/') + 1);
-}
 
 // Nothing when the place cannot be told (links in a circle, a missing folder): a write there
 // fails on its own.
 std::optional<Landing> LandingOf(const QString& path) {
-    QByteArray target;
+    QString target;
     try {
-        target = QFile::encodeName(platform::WriteTarget(path));
+        target = platform::WriteTarget(path);
     } catch (const platform::FileSystemError&) {
         return std::nullopt;
     }
-    struct stat status {};
-    if (::stat(target.constData(), &status) == 0)
-        return Landing{true, status.st_dev, status.st_ino, {}};
-    if (errno != ENOENT || ::stat(FolderOf(target).constData(), &status) != 0)
-        return std::nullopt;
-    return Landing{false, status.st_dev, status.st_ino, NameOf(target)};
+    if (const std::optional<platform::FileIdentity> file = platform::IdentityOf(target))
+        return Landing{false, file->device, file->inode, {}};
+    const QFileInfo place(target);
+    if (const std::optional<platform::FileIdentity> folder = platform::IdentityOf(place.path()))
+        return Landing{true, folder->device, folder->inode, place.fileName()};
+    return std::nullopt;
 }
 
 QStringList RescuedFiles(const QString& folder) {

@@ -140,17 +140,25 @@ TEST(CalendarExport, ALaterYearStartsOnTheSameDayInEveryExport) {
     }
 }
 
+// The export made while the process's time zone is zone; the zone before is restored.
+QString ExportInZone(const char* zone, const std::vector<Event>& events, const QDateTime& stamp) {
+    QString text;
+    {
+        const SavedEnvironmentVariable savedZone("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        text = QString::fromUtf8(CalendarBytes(events, stamp, platform::FormatSettings()));
+    }
+    tzset();
+    return text;
+}
+
 // At 00:30 on 1 January in Rome it is still the old year in UTC: the user's date counts.
 TEST(CalendarExport, TheExportsYearIsTheLocalOne) {
-    const SavedEnvironmentVariable savedZone("TZ");
-    qputenv("TZ", "Europe/Rome");
-    tzset();
     const QDateTime stamp(QDate(2026, 12, 31), QTime(23, 30), QTimeZone::utc());
-    const QString text = QString::fromUtf8(CalendarBytes(
-        {FileEvent("Giugno", 2027, 6, 1, ""), Event{"Nuovo", "03/05/27", "", std::nullopt}}, stamp,
-        platform::FormatSettings()));
-    qunsetenv("TZ");
-    tzset();
+    const QString text = ExportInZone(
+        "Europe/Rome",
+        {FileEvent("Giugno", 2027, 6, 1, ""), Event{"Nuovo", "03/05/27", "", std::nullopt}}, stamp);
     EXPECT_TRUE(text.contains("DTSTART;VALUE=DATE:20270601\r\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("DTSTART;VALUE=DATE:20270503\r\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("DTSTAMP:20261231T233000Z\r\n")) << text.toStdString();

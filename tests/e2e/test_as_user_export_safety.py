@@ -105,7 +105,7 @@ class ExportSafety(unittest.TestCase):
             for force in ([], ["--force"]):
                 with self.subTest(target=target, force=force):
                     refused = self.run_quelbin("--export-ics", target, *force)
-                    self.assert_refused(refused, "è un file di Quelbin")
+                    self.assert_refused(refused, "un file di Quelbin: non viene mai sostituito")
                     self.assertEqual(self.program_files(), before)
         self.assertTrue(os.path.islink(self.at("link.ics")))
         self.assertFalse(os.path.exists(self.at("dati", "Quelbin.Ric.bak")))
@@ -196,6 +196,8 @@ class ExportSafety(unittest.TestCase):
         with open("/dev/full", "wb") as full:
             failed = self.run_quelbin("--export-ics", "-", stdout=full, stderr=subprocess.PIPE)
         self.assertEqual(failed.returncode, 1)
+        self.assertTrue(failed.stderr.decode().startswith("quelbin: impossibile scrivere sullo "
+                                                          "standard output"), failed.stderr)
         self.assertEqual(failed.stderr.decode().count("\n"), 1, failed.stderr)
 
 

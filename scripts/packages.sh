@@ -14,22 +14,24 @@ QUELBIN_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tool
 # clang builds the sanitized build with the fuzz targets; libclang-rt-14-dev holds its libFuzzer
 # and sanitizer runtimes (only recommended by clang's own packages, so not installed with it
 # here).
-# python3-icalendar reads the exported calendar back in the end-to-end tests, a reader that
-# shares nothing with the program's own writer; python3-vobject likewise reads the real address
-# books that the import is compared with.
+# python3-icalendar and libical (gir1.2-ical-3.0 through python3-gi, the reader of Evolution
+# and GNOME Calendar) read the exported calendar back in the end-to-end tests: two readers that
+# share nothing with the program's own writer nor with each other, which must agree;
+# python3-vobject likewise reads the real address books that the import is compared with.
 # qt6ct gives the end-to-end tests a dark desktop palette, as a user's dark colour scheme does.
 # ninja-build keeps both cores busy across targets, ccache spares a developer's repeated runs
 # what did not change.
 QUELBIN_TEST_PACKAGES=(libgtest-dev libgmock-dev clang-format xvfb xauth xdotool x11-utils openbox
     at-spi2-core python3-pyatspi dbus-x11 imagemagick sox faketime desktop-file-utils appstream
-    clang libclang-rt-14-dev python3-icalendar python3-vobject ninja-build ccache qt6ct)
+    clang libclang-rt-14-dev python3-icalendar python3-gi gir1.2-ical-3.0 python3-vobject
+    ninja-build ccache qt6ct)
 # The desktop's calendar service (the Evolution data server, which GNOME Calendar and Evolution
 # show), its GObject bindings and a message bus of its own: the end-to-end tests of the kept
 # calendar run against the real service. Only the tests' run needs them, and
 # evolution-data-server brings many packages, so test.sh installs them while the first build
 # compiles.
 QUELBIN_TEST_RUN_PACKAGES=(evolution-data-server gir1.2-edataserver-1.2 gir1.2-ecal-2.0
-    python3-gi dbus-daemon)
+    dbus-daemon)
 QUELBIN_BENCH_PACKAGES=(libbenchmark-dev libx11-dev hyperfine time xvfb xauth xdotool x11-utils
     openbox dbus-x11 coreutils procps python3)
 

@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
         return app::RunCommand(command, argc, argv);
     platform::ApplyPlatformChoice(command.platformArgument);
     if (!command.platformArgument && !displayAvailable()) {
-        std::fputs("quelbin: no graphical display (DISPLAY or WAYLAND_DISPLAY is not set); "
-                   "start it from a desktop session.\n",
+        std::fputs("quelbin: nessuno schermo grafico (DISPLAY e WAYLAND_DISPLAY non sono "
+                   "impostate): avvia Quelbin da una sessione del desktop.\n",
                    stderr);
         return 1;
     }

@@ -17,8 +17,13 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <QHash>
+#include <QTranslator>
+
+#include <csignal>
 #include <cstdio>
 #include <utility>
+#include <variant>
 
 namespace app {
 
@@ -32,6 +37,7 @@ const QString PlatformName = QStringLiteral("platform");
 const QString UpcomingName = QStringLiteral("upcoming");
 const QString ExportIcsName = QStringLiteral("export-ics");
 const QString ImportVCardName = QStringLiteral("import-vcard");
+const QString ForceName = QStringLiteral("force");
 
 // Options that QApplication takes from the command line itself; accepted here so that they
 // keep working, and not shown in the help.
@@ -40,6 +46,69 @@ const char* const QtValueOptions[] = {
     "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
     "display",         "geometry",           "style",         "stylesheet"};
 const char* const QtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb"};
+
+// What the program's own checks know of an option, before Qt's parser sees the line: Qt's
+// parser would answer in English and take any word after an option that wants a value.
+struct OptionRule {
+    QString name;
+    bool takesValue = false;
+    // A command: one at a time.
+    bool command = false;
+    // Ours, not Qt's: a value that looks like an option is refused.
+    bool ours = false;
+};
+
+QList<OptionRule> OptionRules() {
+    QList<OptionRule> rules = {
+        {QStringLiteral("h"), false, false, true}, {HelpName, false, false, true},
+        {QStringLiteral("v"), false, true, true},  {VersionName, false, true, true},
+        {AutostartName, true, true, true},         {CalendarName, true, true, true},
+        {UpcomingName, false, true, true},         {ExportIcsName, true, true, true},
+        {ImportVCardName, false, true, true},      {ForceName, false, false, true},
+    };
+    for (const char* name : QtValueOptions)
+        rules.append({QString::fromLatin1(name), true, false, false});
+    for (const char* name : QtFlagOptions)
+        rules.append({QString::fromLatin1(name), false, false, false});
+    return rules;
+}
+
+std::optional<OptionRule> RuleOf(const QString& name) {
+    for (const OptionRule& rule : OptionRules())
+        if (rule.name == name)
+            return rule;
+    return std::nullopt;
+}
+
+// The help's headings, which Qt's parser asks its translator for.
+class ItalianParserTexts final : public QTranslator {
+public:
+    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                      int /*n*/) const override {
+        if (qstrcmp(context, "QCommandLineParser") != 0)
+            return {};
+        static const QHash<QByteArray, QString> texts = {
+            {"Usage: %1", QStringLiteral("Uso: %1")},
+            {"[options]", QStringLiteral("[opzioni]")},
+            {"Options:", QStringLiteral("Opzioni:")},
+            {"Arguments:", QStringLiteral("Argomenti:")},
+        };
+        return texts.value(QByteArray(sourceText));
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// Puts the Italian headings in force while it lives.
+class ItalianParserTextsInForce {
+public:
+    ItalianParserTextsInForce() { QCoreApplication::installTranslator(&texts_); }
+    ~ItalianParserTextsInForce() { QCoreApplication::removeTranslator(&texts_); }
+    ItalianParserTextsInForce(const ItalianParserTextsInForce&) = delete;
+    ItalianParserTextsInForce& operator=(const ItalianParserTextsInForce&) = delete;
+
+private:
+    ItalianParserTexts texts_;
+};
 
 QCommandLineOption Hidden(QCommandLineOption option) {
     option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -75,8 +144,12 @@ void DescribeOptions(QCommandLineParser& parser) {
                                  QStringLiteral("[GIORNI]"));
     parser.addOption(QCommandLineOption(
         ExportIcsName,
-        QStringLiteral("Scrive tutti gli eventi in FILE come calendario iCalendar ed esce."),
+        QStringLiteral("Scrive tutti gli eventi in FILE come calendario iCalendar ed esce "
+                       "(- per lo standard output)."),
         QStringLiteral("FILE")));
+    parser.addOption(QCommandLineOption(
+        ForceName, QStringLiteral("Con --export-ics: sostituisce anche un FILE che non è un "
+                                  "calendario (mai i file di Quelbin).")));
     parser.addOption(QCommandLineOption(
         ImportVCardName,
         QStringLiteral("Aggiunge compleanni e anniversari dei contatti dei file vCard (.vcf) "
@@ -92,38 +165,110 @@ void DescribeOptions(QCommandLineParser& parser) {
 }
 
 Command Failure(QString error) {
-    return Command{CommandAction::Error, std::move(error), false, {}, {}};
+    Command command;
+    command.action = CommandAction::Error;
+    command.error = std::move(error);
+    return command;
 }
 
-QString ParseError(const QCommandLineParser& parser) {
-    const QStringList unknown = parser.unknownOptionNames();
-    if (!unknown.isEmpty())
-        return QStringLiteral("opzione sconosciuta '%1' (vedi quelbin --help)")
-            .arg(unknown.constFirst());
-    return parser.errorText();
+Command ActionOnly(CommandAction action) {
+    Command command;
+    command.action = action;
+    return command;
+}
+
+// The options of a command line as the checks read them.
+struct OptionsGiven {
+    // The commands in the order given, each as typed.
+    QStringList commands;
+    bool help = false;
+    bool force = false;
+    bool exportIcs = false;
+};
+
+QString MissingValue(const QString& option, const QString& name) {
+    if (name == ExportIcsName)
+        return QStringLiteral("%1 vuole il nome di un file (- per lo standard output)").arg(option);
+    if (name == AutostartName || name == CalendarName)
+        return QStringLiteral("%1 vuole un valore: on oppure off").arg(option);
+    return QStringLiteral("%1 vuole un valore").arg(option);
+}
+
+// The checks of the options and their values, before Qt's parser; an error in one line, or
+// the options found.
+std::variant<QString, OptionsGiven> CheckOptions(const QStringList& arguments) {
+    OptionsGiven given;
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QString& argument = arguments.at(index);
+        if (argument == QLatin1String("--"))
+            break; // the rest are file names
+        if (!argument.startsWith(u'-') || argument == QLatin1String(StandardOutputName))
+            continue;
+        const QString body = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype equals = body.indexOf(u'=');
+        const QString name = equals < 0 ? body : body.left(equals);
+        const QString option = argument.left(argument.size() - body.size()) + name;
+        const std::optional<OptionRule> rule = RuleOf(name);
+        if (!rule)
+            return QStringLiteral("opzione sconosciuta '%1' (vedi quelbin --help)").arg(option);
+        if (!rule->takesValue && equals >= 0)
+            return QStringLiteral("%1 non vuole un valore (vedi quelbin --help)").arg(option);
+        if (rule->takesValue) {
+            QString value;
+            if (equals >= 0)
+                value = body.mid(equals + 1);
+            else if (index + 1 < arguments.size())
+                value = arguments.at(++index);
+            if (value.isEmpty())
+                return MissingValue(option, name);
+            if (rule->ours && value.startsWith(u'-') && value != QLatin1String(StandardOutputName))
+                return QStringLiteral("%1 vuole un valore, non l'opzione '%2' (per un file che "
+                                      "inizia con - scrivi ./%2)")
+                    .arg(option, value);
+        }
+        if (name == HelpName || name == QLatin1String("h"))
+            given.help = true;
+        if (name == ForceName)
+            given.force = true;
+        if (name == ExportIcsName)
+            given.exportIcs = true;
+        if (rule->command)
+            given.commands << option;
+    }
+    return given;
+}
+
+// The rules that hold once every option is known: one command, --force only with the export.
+std::optional<QString> CheckCombination(const OptionsGiven& given) {
+    if (given.commands.size() > 1)
+        return QStringLiteral("un solo comando alla volta: %1 e %2 (vedi quelbin --help)")
+            .arg(given.commands.at(0), given.commands.at(1));
+    if (given.force && !given.exportIcs)
+        return QStringLiteral("--force vale solo con --export-ics");
+    return std::nullopt;
 }
 
 Command AutostartCommand(const QString& value) {
     if (value == QLatin1String("on"))
-        return Command{CommandAction::AutostartOn, {}, false, {}, {}};
+        return ActionOnly(CommandAction::AutostartOn);
     if (value == QLatin1String("off"))
-        return Command{CommandAction::AutostartOff, {}, false, {}, {}};
+        return ActionOnly(CommandAction::AutostartOff);
     return Failure(
         QStringLiteral("valore non valido per --autostart: '%1' (on oppure off)").arg(value));
 }
 
 Command CalendarCommand(const QString& value) {
     if (value == QLatin1String("on"))
-        return Command{CommandAction::CalendarOn, {}, false, {}, {}};
+        return ActionOnly(CommandAction::CalendarOn);
     if (value == QLatin1String("off"))
-        return Command{CommandAction::CalendarOff, {}, false, {}, {}};
+        return ActionOnly(CommandAction::CalendarOff);
     return Failure(
         QStringLiteral("valore non valido per --calendar: '%1' (on oppure off)").arg(value));
 }
 
 Command UpcomingCommand(const QStringList& positional) {
     if (positional.isEmpty())
-        return Command{CommandAction::Upcoming, {}, false, std::nullopt, {}};
+        return ActionOnly(CommandAction::Upcoming);
     bool number = false;
     const uint days = positional.constFirst().toUInt(&number);
     if (!number || days > MaxUpcomingDays)
@@ -131,13 +276,46 @@ Command UpcomingCommand(const QStringList& positional) {
             QStringLiteral("numero di giorni non valido per --upcoming: '%1' (da 0 a %2)")
                 .arg(positional.constFirst())
                 .arg(MaxUpcomingDays));
-    return Command{CommandAction::Upcoming, {}, false, days, {}};
+    Command command = ActionOnly(CommandAction::Upcoming);
+    command.days = days;
+    return command;
 }
 
-Command ExportIcsCommand(const QString& file) {
-    if (file.isEmpty())
-        return Failure(QStringLiteral("--export-ics vuole il nome di un file"));
-    return Command{CommandAction::ExportIcs, {}, false, std::nullopt, file};
+Command ExportIcsCommand(const QString& file, bool force) {
+    Command command = ActionOnly(CommandAction::ExportIcs);
+    command.file = file;
+    command.force = force;
+    return command;
+}
+
+// The command of a line whose options passed the checks.
+Command CommandOf(const QCommandLineParser& parser, const OptionsGiven& given) {
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(ImportVCardName)) {
+        if (positional.isEmpty())
+            return Failure(QStringLiteral("--import-vcard vuole almeno un file vCard"));
+        Command command = ActionOnly(CommandAction::ImportVCard);
+        command.files = positional;
+        return command;
+    }
+    // Otherwise only --upcoming takes a word after it: the number of days.
+    const bool upcoming = parser.isSet(UpcomingName);
+    if (positional.size() > (upcoming ? 1 : 0))
+        return Failure(QStringLiteral("argomento inatteso '%1' (vedi quelbin --help)")
+                           .arg(positional.constLast()));
+    if (parser.isSet(VersionName))
+        return ActionOnly(CommandAction::Version);
+    if (parser.isSet(AutostartName))
+        return AutostartCommand(parser.value(AutostartName));
+    if (parser.isSet(CalendarName))
+        return CalendarCommand(parser.value(CalendarName));
+    if (upcoming)
+        return UpcomingCommand(positional);
+    if (parser.isSet(ExportIcsName))
+        return ExportIcsCommand(parser.value(ExportIcsName), given.force);
+    Command start = ActionOnly(CommandAction::Start);
+    start.platformArgument = parser.isSet(PlatformName);
+    return start;
 }
 
 EventCommandPlace PlaceOfThisUser(const platform::SettingsFolder& settings) {
@@ -162,39 +340,25 @@ int AutostartOff(const QString& entry, QTextStream& out) {
 } // namespace
 
 Command ParseCommandLine(const QStringList& arguments) {
+    const std::variant<QString, OptionsGiven> checked = CheckOptions(arguments);
+    if (const QString* error = std::get_if<QString>(&checked))
+        return Failure(*error);
+    const OptionsGiven& given = std::get<OptionsGiven>(checked);
+    // Asking for help never changes anything, whatever else the line asks.
+    if (given.help)
+        return ActionOnly(CommandAction::Help);
+    if (const std::optional<QString> error = CheckCombination(given))
+        return Failure(*error);
     QCommandLineParser parser;
     DescribeOptions(parser);
+    // The checks above know every option; Qt's own (English) text is never shown.
     if (!parser.parse(arguments))
-        return Failure(ParseError(parser));
-    const QStringList positional = parser.positionalArguments();
-    if (parser.isSet(ImportVCardName)) {
-        if (positional.isEmpty())
-            return Failure(QStringLiteral("--import-vcard vuole almeno un file vCard"));
-        Command command{CommandAction::ImportVCard, {}, false, {}, {}};
-        command.files = positional;
-        return command;
-    }
-    // Otherwise only --upcoming takes a word after it: the number of days.
-    const bool upcoming = parser.isSet(UpcomingName);
-    if (positional.size() > (upcoming ? 1 : 0))
-        return Failure(QStringLiteral("argomento inatteso '%1' (vedi quelbin --help)")
-                           .arg(positional.constLast()));
-    if (parser.isSet(HelpName))
-        return Command{CommandAction::Help, {}, false, {}, {}};
-    if (parser.isSet(VersionName))
-        return Command{CommandAction::Version, {}, false, {}, {}};
-    if (parser.isSet(AutostartName))
-        return AutostartCommand(parser.value(AutostartName));
-    if (parser.isSet(CalendarName))
-        return CalendarCommand(parser.value(CalendarName));
-    if (upcoming)
-        return UpcomingCommand(positional);
-    if (parser.isSet(ExportIcsName))
-        return ExportIcsCommand(parser.value(ExportIcsName));
-    return Command{CommandAction::Start, {}, parser.isSet(PlatformName), {}, {}};
+        return Failure(QStringLiteral("riga di comando non valida (vedi quelbin --help)"));
+    return CommandOf(parser, given);
 }
 
 QString HelpText() {
+    const ItalianParserTextsInForce italian;
     QCommandLineParser parser;
     DescribeOptions(parser);
     return parser.helpText();
@@ -228,7 +392,8 @@ int RunCommand(const Command& command, const QString& autostartEntry, QTextStrea
         }
         case CommandAction::ExportIcs: {
             const platform::XdgSettingsFolder settings;
-            return ExportCalendar(PlaceOfThisUser(settings), command.file, out, err);
+            return ExportCalendar(PlaceOfThisUser(settings),
+                                  ExportTarget{command.file, command.force}, out, err);
         }
         case CommandAction::ImportVCard:
             return ImportVCardFiles(command.files, platform::XdgSettingsFolder().path(), out, err);
@@ -242,21 +407,19 @@ int RunCommand(const Command& command, const QString& autostartEntry, QTextStrea
         err << "quelbin: " << QString::fromStdString(error.what()) << '\n';
         return 1;
     }
-    err << "quelbin: nothing to do on the command line\n";
+    err << "quelbin: niente da fare sulla riga di comando\n";
     return 2;
 }
 
 int RunCommand(const Command& command, int& argc, char** argv) {
-    const QStringList arguments = ArgumentsOf(argc, argv);
+    // Beyond a file-size limit (ulimit -f) a write then fails with EFBIG and is reported like
+    // any failed write, its temporary file removed, instead of the process being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication core(argc, argv);
     platform::ItalianQtTexts(core);
-    // The parser's own messages are translated only once an application holds the
-    // translator, which the first reading of the command line, made before any, had not.
-    const Command inItalian =
-        command.action == CommandAction::Error ? ParseCommandLine(arguments) : command;
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return RunCommand(inItalian, platform::AutostartEntryPath(), out, err);
+    return RunCommand(command, platform::AutostartEntryPath(), out, err);
 }
 
 QStringList ArgumentsOf(int argc, char** argv) {

@@ -33,27 +33,33 @@ struct Command {
     bool platformArgument = false;
     // Upcoming: how many days ahead; nothing for the reminder check's own number.
     std::optional<unsigned> days;
-    // ExportIcs: the file written.
+    // ExportIcs: the file written, "-" for standard output.
     QString file;
+    // ExportIcs: an existing file that is not a calendar may be replaced (--force).
+    bool force = false;
     // ImportVCard: the address-book files, in the order given.
     QStringList files = {};
 };
 
 // arguments as the process got them, the program's name first. Qt's own options (-platform,
-// -style, -session and the like) are left to the application object.
+// -style, -session and the like) are left to the application object. One command at a time:
+// two (or one given twice) are an error, as is a value of an option that looks like an option
+// itself; --help wins over any command. Every error is one line in Italian.
 Command ParseCommandLine(const QStringList& arguments);
 
 // The text of --help.
 QString HelpText();
 
-// Carries out any action but Start and gives the exit status: 0 done, 1 the autostart entry
-// could not be written or removed (or the terminal command failed), 2 a wrong command line.
-// autostartEntry is where the entry lies; the calendar commands act on this user's calendar.
+// Carries out any action but Start and gives the exit status: 0 done, 1 the command failed (an
+// autostart entry that could not be written or removed, an event file missing, a calendar
+// refused or not written), 2 a wrong command line. autostartEntry is where the entry lies; the
+// calendar commands act on this user's calendar.
 int RunCommand(const Command& command, const QString& autostartEntry, QTextStream& out,
                QTextStream& err);
 
 // For main: the same with a core application of its own, the autostart entry of this user
-// and the process's standard output and error.
+// and the process's standard output and error. A file-size limit makes a write fail with its
+// error instead of killing the process (SIGXFSZ is ignored).
 int RunCommand(const Command& command, int& argc, char** argv);
 
 // The process's arguments as text.

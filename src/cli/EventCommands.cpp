@@ -6,12 +6,14 @@
 #include "core/EventFile.h"
 #include "core/KeptCalendar.h"
 #include "core/Options.h"
+#include "core/ProgramFiles.h"
 #include "core/Upcoming.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstring>
@@ -58,33 +60,6 @@ QString WriteErrorText(const QString& file, const platform::FileSystemError& err
         .arg(file, QString::fromLocal8Bit(std::strerror(error.error())));
 }
 
-// The files of the program's own that a calendar must never be written over: the event file,
-// its backup, the data directory's other files, the settings file and its lock.
-std::vector<QString> ProgramFilesOf(const EventCommandPlace& place) {
-    const platform::ProfileService profile(place.settings);
-    const QString dataDir = Options(profile).dataDirectory();
-    const QDir settings(place.settings.path());
-    return {EventFilePath(dataDir),
-            EventFilePath(dataDir) + QStringLiteral(".bak"),
-            MurphyFilePath(dataDir),
-            AlarmSoundPath(dataDir),
-            settings.filePath(QStringLiteral("Quelbin.Ini")),
-            settings.filePath(QStringLiteral("Quelbin.lock"))};
-}
-
-// The program's file that path is, or leads to through links or a hard link; nothing for none.
-std::optional<QString> ProgramFileReachedBy(const QString& path, const EventCommandPlace& place) {
-    const std::optional<platform::FileIdentity> reached = platform::IdentityOf(path);
-    if (!reached)
-        return std::nullopt;
-    for (const QString& file : ProgramFilesOf(place)) {
-        const std::optional<platform::FileIdentity> own = platform::IdentityOf(file);
-        if (own && own->device == reached->device && own->inode == reached->inode)
-            return file;
-    }
-    return std::nullopt;
-}
-
 QString CalendarShownText(const KeptCalendar& calendar, const CalendarService& service) {
     if (service.isInstalled())
         return QStringLiteral("In GNOME Calendar ed Evolution è il calendario \"Quelbin\", in "
@@ -93,6 +68,39 @@ QString CalendarShownText(const KeptCalendar& calendar, const CalendarService& s
     return QStringLiteral("Nessun servizio calendario del desktop: in Thunderbird o KDE "
                           "aggiungi il calendario %1")
         .arg(CalendarFileUri(calendar.path()));
+}
+
+QString ProgramFileRefusal(const QString& file, const QString& own) {
+    const auto clean = [](const QString& path) {
+        return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    };
+    if (clean(file) == clean(own))
+        return QStringLiteral("quelbin: %1 è un file di Quelbin: non viene mai sostituito da un "
+                              "calendario")
+            .arg(file);
+    return QStringLiteral("quelbin: %1 porta a %2, un file di Quelbin: non viene mai sostituito "
+                          "da un calendario")
+        .arg(file, own);
+}
+
+// Why the export may not write target, in one line; nothing when it may.
+std::optional<QString> RefusalOf(const EventCommandPlace& place, const ExportTarget& target) {
+    const QString& file = target.file;
+    if (const std::optional<QString> own =
+            ProgramFileReachedBy(file, ProgramFiles(ProgramFilePlacesOf(place.settings))))
+        return ProgramFileRefusal(file, *own);
+    const QFileInfo existing(file);
+    if (!existing.exists())
+        return std::nullopt;
+    if (!existing.isFile())
+        return QStringLiteral("quelbin: %1 non è un file normale: non viene sostituito da un "
+                              "calendario")
+            .arg(file);
+    if (!target.force && !IsEmptyOrCalendar(file))
+        return QStringLiteral("quelbin: %1 esiste e non è un calendario: per sostituirlo "
+                              "aggiungi --force")
+            .arg(file);
+    return std::nullopt;
 }
 
 } // namespace
@@ -117,8 +125,16 @@ int ListUpcoming(const EventCommandPlace& place, const std::optional<unsigned>& 
     return 0;
 }
 
-int ExportCalendar(const EventCommandPlace& place, const QString& file, QTextStream& out,
+int ExportCalendar(const EventCommandPlace& place, const ExportTarget& target, QTextStream& out,
                    QTextStream& err) {
+    const QString& file = target.file;
+    const bool toStandardOutput = file == QLatin1String(StandardOutputName);
+    if (!toStandardOutput) {
+        if (const std::optional<QString> refusal = RefusalOf(place, target)) {
+            err << *refusal << '\n';
+            return 1;
+        }
+    }
     const platform::FormatSettings formats = EventFormats();
     const std::optional<std::vector<Event>> events = ReadEvents(place, formats);
     if (!events) {
@@ -126,15 +142,23 @@ int ExportCalendar(const EventCommandPlace& place, const QString& file, QTextStr
         return 1;
     }
     try {
-        platform::ReplaceFileAtomically(file, CalendarBytes(*events, place.now, formats));
+        const QByteArray calendar = CalendarBytes(*events, place.now, formats);
+        if (toStandardOutput)
+            platform::WriteAllToStandardOutput(calendar);
+        else
+            platform::ReplaceFileAtomically(file, calendar);
     } catch (const platform::FileSystemError& error) {
-        err << WriteErrorText(file, error) << '\n';
+        err << WriteErrorText(toStandardOutput ? QStringLiteral("sullo standard output") : file,
+                              error)
+            << '\n';
         return 1;
     } catch (const std::exception&) {
         err << EventFileFaultText() << '\n';
         return 1;
     }
-    out << EventsWritten(events->size(), file) << '\n';
+    // Standard output carries the calendar alone.
+    if (!toStandardOutput)
+        out << EventsWritten(events->size(), file) << '\n';
     return 0;
 }
 
@@ -146,7 +170,11 @@ int TurnCalendarOn(const EventCommandPlace& place, const KeptCalendar& calendar,
         err << EventFileFaultText() << '\n';
         return 1;
     }
-    if (const std::optional<QString> own = ProgramFileReachedBy(calendar.path(), place)) {
+    // The calendar itself is one of the program's files; every other one is refused.
+    ProgramFilePlaces places = ProgramFilePlacesOf(place.settings);
+    places.keptCalendar.clear();
+    if (const std::optional<QString> own =
+            ProgramFileReachedBy(calendar.path(), ProgramFiles(places))) {
         err << QStringLiteral("quelbin: %1 è %2, un file di Quelbin: il calendario non può "
                               "prenderne il posto")
                    .arg(calendar.path(), *own)

@@ -30,10 +30,24 @@ struct EventCommandPlace {
 int ListUpcoming(const EventCommandPlace& place, const std::optional<unsigned>& days,
                  QTextStream& out, QTextStream& err);
 
-// Writes every event to file as an iCalendar file (CalendarBytes), replacing it whole.
-// Status 0 with one line saying how many events were written; 1 with one line on a missing
-// or invalid event file or a failed write.
-int ExportCalendar(const EventCommandPlace& place, const QString& file, QTextStream& out,
+// The file name that stands for standard output.
+inline constexpr char StandardOutputName[] = "-";
+
+// Where an export goes, and whether the user allows it to replace a file that is not a
+// calendar.
+struct ExportTarget {
+    // A path, or StandardOutputName.
+    QString file;
+    bool force = false;
+};
+
+// Writes every event as an iCalendar file (CalendarBytes) to target.file, replacing it whole,
+// or to standard output. Never over one of the program's own files (ProgramFiles), reached in
+// any way, nor over anything but a regular file; an existing file that is neither empty nor a
+// calendar only with force. Status 0 with one line saying how many events were written (none
+// for standard output, which carries the calendar); 1 with one line on stderr for a refused
+// file, a missing or invalid event file or a failed write.
+int ExportCalendar(const EventCommandPlace& place, const ExportTarget& target, QTextStream& out,
                    QTextStream& err);
 
 // Starts keeping calendar current: writes every event to it now (the event file's saves keep it

@@ -8,6 +8,7 @@
 #include "platform/TextConversions.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QHash>
 
 namespace {
@@ -23,17 +24,37 @@ bool IsLeapYear(int year) {
     return QDate::isLeapYear(year);
 }
 
-// Calendars show a repeating event only from its first day on, so a date in the future (a
-// two-digit year read into the wrong century) starts no later than the export's year. 29
-// February needs a leap year to start in.
+// Calendars show a repeating event only from its first day on, and a later export of the same
+// UID that moved that day would make them drop the years before it. A year after the export's
+// (a two-digit year the window read into the next century) therefore starts whole centuries
+// earlier, which gives the same first day in every export until that year comes. 29 February
+// needs a leap year to start in, and a century year may not be one.
 platform::CalendarDate FirstOccurrence(platform::CalendarDate date, int exportYear) {
     if (date.year <= exportYear)
         return date;
-    date.year = exportYear;
+    constexpr int Century = 100;
+    date.year -= (date.year - exportYear + Century - 1) / Century * Century;
     if (date.month == 2 && date.day == 29)
         while (!IsLeapYear(date.year))
             --date.year;
     return date;
+}
+
+// An all-day event ends at the start of the next day; some importers mishandle one without
+// its end.
+platform::CalendarDate DayAfter(const platform::CalendarDate& date) {
+    const QDate next = QDate(date.year, date.month, date.day).addDays(1);
+    return {next.year(), next.month(), next.day()};
+}
+
+// A control character in a damaged name makes some readers refuse the whole calendar.
+QString WithoutControlCharacters(const QString& text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text)
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
+            kept += c;
+    return kept;
 }
 
 QString DateText(const platform::CalendarDate& date) {
@@ -65,6 +86,18 @@ QString RuleFor(const platform::CalendarDate& date) {
 }
 
 } // namespace
+
+bool IsEmptyOrCalendar(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() == 0)
+        return true;
+    QByteArray start = file.read(64);
+    if (start.startsWith("\xEF\xBB\xBF"))
+        start.remove(0, 3);
+    return start.toUpper().startsWith("BEGIN:VCALENDAR");
+}
 
 QString EscapeCalendarText(const QString& text) {
     QString escaped;
@@ -107,8 +140,9 @@ QByteArray FoldCalendarLine(const QString& line) {
 
 QByteArray CalendarBytes(const std::vector<Event>& events, const QDateTime& stamp,
                          const platform::FormatSettings& formats) {
-    const QDateTime utc = stamp.toUTC();
-    const QString stampText = utc.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    // The user's own date decides the year; only the stamp is written in UTC.
+    const int exportYear = stamp.toLocalTime().date().year();
+    const QString stampText = stamp.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QByteArray out;
     const auto write = [&out](const QString& line) { out += FoldCalendarLine(line); };
     write(QStringLiteral("BEGIN:VCALENDAR"));
@@ -118,22 +152,23 @@ QByteArray CalendarBytes(const std::vector<Event>& events, const QDateTime& stam
     // Two events alike in every part would share a UID, and a calendar would keep only one.
     QHash<QString, int> seen;
     for (const Event& event : events) {
-        const QString name = TrimText(NameColumn(event));
-        const QString type = TrimText(TypeColumn(event));
-        const platform::CalendarDate date = DateOf(event, formats, utc.date().year());
+        const QString name = TrimText(WithoutControlCharacters(NameColumn(event)));
+        const QString type = TrimText(WithoutControlCharacters(TypeColumn(event)));
+        const platform::CalendarDate date = DateOf(event, formats, exportYear);
         const QString identity = IdentityOf(name, date, type);
         const int repeat = seen[identity]++;
         const QString uid =
             repeat == 0 ? identity : QStringLiteral("%1-%2").arg(identity).arg(repeat + 1);
+        const platform::CalendarDate first = FirstOccurrence(date, exportYear);
         write(QStringLiteral("BEGIN:VEVENT"));
         write(QStringLiteral("UID:%1@quelbin").arg(uid));
         write(QStringLiteral("DTSTAMP:%1").arg(stampText));
-        write(QStringLiteral("DTSTART;VALUE=DATE:%1")
-                  .arg(DateText(FirstOccurrence(date, utc.date().year()))));
+        write(QStringLiteral("DTSTART;VALUE=DATE:%1").arg(DateText(first)));
+        write(QStringLiteral("DTEND;VALUE=DATE:%1").arg(DateText(DayAfter(first))));
         write(RuleFor(date));
         write(QStringLiteral("SUMMARY:%1").arg(EscapeCalendarText(Summary(name, type))));
         // A repeating event cannot say the age of each year, so it says the year it began.
-        const QString startYear = StartYearText(event, utc.date().year());
+        const QString startYear = StartYearText(event, exportYear);
         if (!startYear.isEmpty())
             write(QStringLiteral("DESCRIPTION:%1").arg(EscapeCalendarText(startYear)));
         write(QStringLiteral("TRANSP:TRANSPARENT"));

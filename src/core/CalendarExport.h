@@ -22,12 +22,22 @@ struct FormatSettings;
 // export updates the events it has instead of doubling them. Lines end with CRLF and are folded
 // at 75 octets; text is UTF-8.
 //
-// stamp is the moment of the export (DTSTAMP). An event read from the file counts with the
-// file's date, any other with its date column in the century of stamp's year. The first
-// occurrence is the event's own date, or the same day in stamp's year when that date lies
-// later. Throws the ConvertError of a date column that does not parse.
+// Control characters (U+0000 to U+001F, U+007F) of names and types are left out.
+//
+// stamp is the moment of the export, written in UTC (DTSTAMP); its local date gives the
+// export's year. An event read from the file counts with the file's date, any other with its
+// date column in the century of the export's year. The first occurrence is the event's own
+// date, or, when that lies in a year after the export's, the same day as many whole centuries
+// earlier as it takes (the leap year before that for 29 February), so that every export gives
+// the same first day. Each event ends on the next day (DTEND). Throws the ConvertError of a
+// date column that does not parse.
 QByteArray CalendarBytes(const std::vector<Event>& events, const QDateTime& stamp,
                          const platform::FormatSettings& formats);
+
+// Whether a calendar may replace the existing file at path without the user's say: it is empty,
+// or an iCalendar file already (it starts with BEGIN:VCALENDAR). A file that cannot be read is
+// not known to be either.
+bool IsEmptyOrCalendar(const QString& path);
 
 // Text as an iCalendar TEXT value: backslash, semicolon, comma and line breaks escaped.
 QString EscapeCalendarText(const QString& text);

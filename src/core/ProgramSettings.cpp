@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString SettingsFile = QStringLiteral("Quelbin.Ini");
+const QString SettingsFile = QLatin1String(SettingsFileName);
 const QString SetupSection = QStringLiteral("setup");
 const QString InfoSection = QStringLiteral("Informazioni");
 

@@ -8,6 +8,8 @@ class ProfileService;
 struct FormatSettings;
 } // namespace platform
 
+inline constexpr char SettingsFileName[] = "Quelbin.Ini";
+
 // The program's own settings: the file "Quelbin.Ini" with its sections "setup" (the options)
 // and "Informazioni" (what program wrote the files). Read and written afresh at every use.
 

@@ -199,7 +199,7 @@ int ImportVCardFiles(const QStringList& files, const QString& settingsFolder, QT
                      QTextStream& err) {
     // A running window keeps its own copy of the events and would write it over the import.
     // Holding the lock for the import also keeps a window from starting in the middle of it.
-    QLockFile lock(QDir(settingsFolder).filePath(QStringLiteral("Quelbin.lock")));
+    QLockFile lock(QDir(settingsFolder).filePath(QLatin1String(platform::LockFileName)));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
         qint64 pid = 0;

@@ -1,5 +1,7 @@
 #include "instance/SingleInstance.h"
 
+#include "platform/ProfileService.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -75,7 +77,7 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::lockFilePath() const {
-    return QDir(folder_).filePath(QStringLiteral("Quelbin.lock"));
+    return QDir(folder_).filePath(QLatin1String(LockFileName));
 }
 
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds answerTimeout) {

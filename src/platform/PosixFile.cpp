@@ -83,6 +83,13 @@ void WriteAll(const Descriptor& file, const QByteArray& bytes) {
     }
 }
 
+void WriteAllToStandardOutput(const QByteArray& bytes) {
+    const Descriptor output(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+    if (!output.isOpen())
+        throw FileSystemError(errno, "dup");
+    WriteAll(output, bytes);
+}
+
 void SyncAndClose(Descriptor& file) {
     if (::fsync(file.get()) != 0)
         throw FileSystemError(errno, "fsync");

@@ -82,6 +82,10 @@ QByteArray ReadWhole(const Descriptor& file);
 // a full disk (ENOSPC).
 void WriteAll(const Descriptor& file, const QByteArray& bytes);
 
+// Writes all of bytes to the process's standard output, through a copy of its descriptor that
+// alone is closed again. Throws FileSystemError ("dup" or "write").
+void WriteAllToStandardOutput(const QByteArray& bytes);
+
 // Puts everything written on the disk and closes the file, so that nothing that follows
 // (a rename, a report of success) can expose a file that a crash would leave incomplete.
 // Throws FileSystemError ("fsync" or "close").

@@ -12,6 +12,10 @@ public:
     virtual QString path() const = 0;
 };
 
+// The lock file that the running copy holds in the settings folder, and an import while it
+// writes the event file.
+inline constexpr char LockFileName[] = "Quelbin.lock";
+
 // $XDG_CONFIG_HOME/quelbin, or ~/.config/quelbin when the variable is unset or empty.
 class XdgSettingsFolder final : public SettingsFolder {
 public:

@@ -41,7 +41,7 @@ TEST(CommandLineTest, EachCommandLineAsksForItsAction) {
         {{"--calendar=off"}, CommandAction::CalendarOff},
         // Help first: asking for it never changes anything.
         {{"--autostart", "on", "--help"}, CommandAction::Help},
-        {{"--version", "--autostart", "off"}, CommandAction::Version},
+        {{"--version", "--autostart", "off", "-h"}, CommandAction::Help},
         // Qt's own options reach the application object.
         {{"-platform", "xcb"}, CommandAction::Start, true},
         {{"--platform=wayland"}, CommandAction::Start, true},
@@ -77,6 +77,9 @@ TEST(CommandLineTest, TheEventCommandsTakeTheirDaysAndFile) {
         {{"--export-ics", "out.ics"}, CommandAction::ExportIcs, std::nullopt, "out.ics"},
         {{"--export-ics=/tmp/a b.ics"}, CommandAction::ExportIcs, std::nullopt, "/tmp/a b.ics"},
         {{"--upcoming", "--help"}, CommandAction::Help, std::nullopt, {}},
+        {{"--export-ics", "-"}, CommandAction::ExportIcs, std::nullopt, "-"},
+        {{"--export-ics=-"}, CommandAction::ExportIcs, std::nullopt, "-"},
+        {{"--export-ics", "./--upcoming"}, CommandAction::ExportIcs, std::nullopt, "./--upcoming"},
     };
     for (const Row& row : rows) {
         const QStringList arguments = Arguments(row.options);
@@ -85,7 +88,21 @@ TEST(CommandLineTest, TheEventCommandsTakeTheirDaysAndFile) {
         EXPECT_EQ(command.action, row.action) << command.error.toStdString();
         EXPECT_EQ(command.days, row.days);
         EXPECT_EQ(command.file, row.file);
+        EXPECT_FALSE(command.force);
     }
+}
+
+TEST(CommandLineTest, ForceGoesWithTheExportOnly) {
+    for (const QStringList& options : {QStringList{"--export-ics", "a.ics", "--force"},
+                                       QStringList{"--force", "--export-ics=a.ics"}}) {
+        const Command command = ParseCommandLine(Arguments(options));
+        ASSERT_EQ(command.action, CommandAction::ExportIcs) << command.error.toStdString();
+        EXPECT_TRUE(command.force);
+        EXPECT_EQ(command.file, QStringLiteral("a.ics"));
+    }
+    const Command alone = ParseCommandLine(Arguments({"--force"}));
+    EXPECT_EQ(alone.action, CommandAction::Error);
+    EXPECT_TRUE(alone.error.contains(QStringLiteral("--export-ics"))) << alone.error.toStdString();
 }
 
 TEST(CommandLineTest, AWrongCommandLineIsAnErrorThatNamesWhatIsWrong) {
@@ -94,15 +111,43 @@ TEST(CommandLineTest, AWrongCommandLineIsAnErrorThatNamesWhatIsWrong) {
         const char* named;
     };
     const Row rows[] = {
-        {{"--frobnicate"}, "frobnicate"},    {{"-x"}, "x"},
-        {{"--autostart", "maybe"}, "maybe"}, {{"--autostart", "ON"}, "ON"},
-        {{"--autostart="}, "--autostart"},   {{"--autostart"}, "autostart"},
-        {{"alarm.wav"}, "alarm.wav"},        {{"--version", "--frobnicate"}, "frobnicate"},
-        {{"--upcoming", "367"}, "367"},      {{"--upcoming", "-1"}, "'1'"},
-        {{"--upcoming", "dieci"}, "dieci"},  {{"--upcoming", "7x"}, "7x"},
-        {{"--upcoming", "1", "2"}, "'2'"},   {{"--export-ics"}, "export-ics"},
-        {{"--export-ics="}, "export-ics"},   {{"--import-vcard"}, "import-vcard"},
-        {{"--calendar", "si"}, "si"},        {{"--calendar"}, "calendar"},
+        {{"--frobnicate"}, "frobnicate"},
+        {{"-x"}, "x"},
+        {{"--autostart", "maybe"}, "maybe"},
+        {{"--autostart", "ON"}, "ON"},
+        {{"--autostart="}, "--autostart"},
+        {{"--autostart"}, "autostart"},
+        {{"alarm.wav"}, "alarm.wav"},
+        {{"--version", "--frobnicate"}, "frobnicate"},
+        {{"--upcoming", "367"}, "367"},
+        {{"--upcoming", "-1"}, "'-1'"},
+        {{"--upcoming", "dieci"}, "dieci"},
+        {{"--upcoming", "7x"}, "7x"},
+        {{"--upcoming", "1", "2"}, "'2'"},
+        {{"--export-ics"}, "export-ics"},
+        {{"--export-ics="}, "export-ics"},
+        {{"--import-vcard"}, "import-vcard"},
+        {{"--calendar", "si"}, "si"},
+        {{"--calendar"}, "--calendar vuole un valore: on oppure off"},
+        {{"--calendar", "on", "--upcoming"}, "un solo comando alla volta: --calendar e --upcoming"},
+        // Two commands, or one twice: only one at a time, the two named.
+        {{"--export-ics", "x.ics", "--upcoming", "7"},
+         "un solo comando alla volta: --export-ics e --upcoming"},
+        {{"--version", "--autostart", "off"},
+         "un solo comando alla volta: --version e --autostart"},
+        {{"--upcoming", "--upcoming"}, "un solo comando alla volta: --upcoming e --upcoming"},
+        {{"-v", "--import-vcard", "a.vcf"}, "un solo comando alla volta: -v e --import-vcard"},
+        {{"--export-ics", "a.ics", "--export-ics", "b.ics"}, "un solo comando alla volta"},
+        // A value that looks like an option is taken for a forgotten value.
+        {{"--export-ics", "--upcoming"}, "./--upcoming"},
+        {{"--export-ics=-x.ics"}, "./-x.ics"},
+        {{"--autostart", "--version"}, "--version"},
+        // Flags take no value.
+        {{"--version=2"}, "--version non vuole un valore"},
+        {{"--upcoming=3"}, "--upcoming non vuole un valore"},
+        {{"--force"}, "--force vale solo con --export-ics"},
+        {{"--autostart"}, "--autostart vuole un valore"},
+        {{"--export-ics"}, "--export-ics vuole il nome di un file"},
     };
     for (const Row& row : rows) {
         const QStringList arguments = Arguments(row.options);
@@ -112,6 +157,10 @@ TEST(CommandLineTest, AWrongCommandLineIsAnErrorThatNamesWhatIsWrong) {
         EXPECT_TRUE(command.error.contains(QString::fromUtf8(row.named)))
             << command.error.toStdString();
         EXPECT_FALSE(command.error.contains(u'\n')) << command.error.toStdString();
+        // Qt's parser answers in English; its texts never reach the user.
+        for (const char* english : {"Unknown option", "Missing value", "Unexpected value"})
+            EXPECT_FALSE(command.error.contains(QString::fromLatin1(english)))
+                << command.error.toStdString();
     }
 }
 
@@ -160,6 +209,11 @@ TEST_F(CommandRunTest, VersionAndHelpAnswerOnStandardOutput) {
     EXPECT_EQ(help.err, QString());
     for (const char* option : {"--help", "--version", "--autostart <on|off>"})
         EXPECT_TRUE(help.out.contains(QString::fromUtf8(option))) << option;
+    // The parser's headings in Italian.
+    for (const char* heading : {"Uso: ", "[opzioni]", "Opzioni:", "Argomenti:"})
+        EXPECT_TRUE(help.out.contains(QString::fromUtf8(heading))) << heading;
+    for (const char* heading : {"Usage:", "Options:", "Arguments:", "[options]"})
+        EXPECT_FALSE(help.out.contains(QString::fromUtf8(heading))) << heading;
     // Qt's own options work, but they are Qt's to explain.
     EXPECT_FALSE(help.out.contains(QStringLiteral("platform"))) << help.out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(entry()));

@@ -2,10 +2,13 @@
 #include "core/EventLayouts.h"
 #include "platform/DateValue.h"
 #include "platform/RegionalSettings.h"
+#include "support/SavedEnvironmentVariable.h"
 
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace {
 
@@ -36,6 +39,12 @@ QString Property(const QStringList& lines, const QString& name) {
     return {};
 }
 
+// The day after the date at the end of a DTSTART line, as DTEND writes it.
+QString NextDay(const QString& start) {
+    const QDate date = QDate::fromString(start.right(8), QStringLiteral("yyyyMMdd"));
+    return date.addDays(1).toString(QStringLiteral("yyyyMMdd"));
+}
+
 TEST(CalendarExport, WritesEachEventAsAYearlyAllDayEvent) {
     struct Case {
         const char* title;
@@ -52,15 +61,18 @@ TEST(CalendarExport, WritesEachEventAsAYearlyAllDayEvent) {
          "SUMMARY:Compleanno di Bisesto"},
         {"29 March repeats on its own day", FileEvent("Marzo", 1996, 3, 29, "Compleanno"),
          "DTSTART;VALUE=DATE:19960329", "RRULE:FREQ=YEARLY", "SUMMARY:Compleanno di Marzo"},
-        {"a date after the export starts in the export's year",
-         FileEvent("Futuro", 2080, 7, 1, "Anniversario"), "DTSTART;VALUE=DATE:20260701",
+        {"a date after the export starts a century earlier",
+         FileEvent("Futuro", 2080, 7, 1, "Anniversario"), "DTSTART;VALUE=DATE:19800701",
          "RRULE:FREQ=YEARLY", "SUMMARY:Anniversario di Futuro"},
-        {"a later 29 February starts in the leap year before the export",
-         FileEvent("Futuro", 2080, 2, 29, ""), "DTSTART;VALUE=DATE:20240229",
+        {"a later 29 February starts a century earlier, a leap year",
+         FileEvent("Futuro", 2080, 2, 29, ""), "DTSTART;VALUE=DATE:19800229",
          "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1", "SUMMARY:Futuro"},
-        {"a later 29 March starts on its day in the export's year",
-         FileEvent("Futuro", 2080, 3, 29, ""), "DTSTART;VALUE=DATE:20260329", "RRULE:FREQ=YEARLY",
-         "SUMMARY:Futuro"},
+        {"as many centuries as it takes", FileEvent("Futuro", 2280, 3, 29, ""),
+         "DTSTART;VALUE=DATE:19800329", "RRULE:FREQ=YEARLY", "SUMMARY:Futuro"},
+        {"a century earlier may be the export's own year", FileEvent("Futuro", 2126, 12, 31, ""),
+         "DTSTART;VALUE=DATE:20261231", "RRULE:FREQ=YEARLY", "SUMMARY:Futuro"},
+        {"the export's own year stays", FileEvent("Oggi", 2026, 12, 31, ""),
+         "DTSTART;VALUE=DATE:20261231", "RRULE:FREQ=YEARLY", "SUMMARY:Oggi"},
         {"a type-less event is its name alone", FileEvent("  Gita, mare; sole\\ ", 2001, 8, 15, ""),
          "DTSTART;VALUE=DATE:20010815", "RRULE:FREQ=YEARLY", "SUMMARY:Gita\\, mare\\; sole\\\\"},
         {"a year before 1000 keeps four digits", FileEvent("Antico", 800, 12, 25, "Ricordarsi"),
@@ -73,6 +85,7 @@ TEST(CalendarExport, WritesEachEventAsAYearlyAllDayEvent) {
         SCOPED_TRACE(row.title);
         const QStringList lines = EventLines(row.event);
         EXPECT_EQ(Property(lines, "DTSTART"), row.start);
+        EXPECT_EQ(Property(lines, "DTEND"), "DTEND;VALUE=DATE:" + NextDay(row.start));
         EXPECT_EQ(Property(lines, "RRULE"), row.rule);
         EXPECT_EQ(Property(lines, "SUMMARY"), row.summary);
         EXPECT_EQ(Property(lines, "DTSTAMP"), "DTSTAMP:20261217T103005Z");
@@ -105,6 +118,91 @@ TEST(CalendarExport, TheDescriptionGivesTheYearABirthdayOrAnAnniversaryBegan) {
         SCOPED_TRACE(row.title);
         EXPECT_EQ(Property(EventLines(row.event), "DESCRIPTION"), row.description);
     }
+}
+
+TEST(CalendarExport, EachEventEndsOnTheNextDay) {
+    struct Case {
+        Event event;
+        const char* end;
+    };
+    const Case cases[] = {
+        {FileEvent("Capodanno", 1980, 12, 31, ""), "DTEND;VALUE=DATE:19810101"},
+        {FileEvent("Bisesto", 1996, 2, 29, ""), "DTEND;VALUE=DATE:19960301"},
+        {FileEvent("Febbraio", 1997, 2, 28, ""), "DTEND;VALUE=DATE:19970301"},
+        {FileEvent("Maggio", 1980, 5, 3, ""), "DTEND;VALUE=DATE:19800504"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.end);
+        EXPECT_EQ(Property(EventLines(row.event), "DTEND"), row.end);
+    }
+}
+
+// A later year gives the same first day in every export until that year itself comes.
+TEST(CalendarExport, ALaterYearStartsOnTheSameDayInEveryExport) {
+    struct Case {
+        QDateTime stamp;
+        Event event;
+        const char* start;
+    };
+    const auto at = [](int year, int month, int day) {
+        return QDateTime(QDate(year, month, day), QTime(12, 0), QTimeZone::utc());
+    };
+    const Event future = FileEvent("Futuro", 2080, 5, 17, "Compleanno");
+    const Event leapDay = FileEvent("Bisesto", 2000, 2, 29, "");
+    const Case cases[] = {
+        {at(2026, 12, 17), future, "DTSTART;VALUE=DATE:19800517"},
+        {at(2027, 1, 2), future, "DTSTART;VALUE=DATE:19800517"},
+        {at(2079, 12, 30), future, "DTSTART;VALUE=DATE:19800517"},
+        {at(2080, 1, 2), future, "DTSTART;VALUE=DATE:20800517"},
+        // 1900 is no leap year: 29 February starts in the leap year before it.
+        {at(1999, 6, 1), leapDay, "DTSTART;VALUE=DATE:18960229"},
+        {at(2000, 6, 1), leapDay, "DTSTART;VALUE=DATE:20000229"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.stamp.toString(Qt::ISODate).toStdString());
+        QString text =
+            QString::fromUtf8(CalendarBytes({row.event}, row.stamp, platform::FormatSettings()));
+        EXPECT_TRUE(text.contains(QString::fromLatin1(row.start) + "\r\n")) << text.toStdString();
+    }
+}
+
+// The export made while the process's time zone is zone; the zone before is restored.
+QString ExportInZone(const char* zone, const std::vector<Event>& events, const QDateTime& stamp) {
+    QString text;
+    {
+        const SavedEnvironmentVariable savedZone("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        text = QString::fromUtf8(CalendarBytes(events, stamp, platform::FormatSettings()));
+    }
+    tzset();
+    return text;
+}
+
+// At 00:30 on 1 January in Rome it is still the old year in UTC: the user's date counts.
+TEST(CalendarExport, TheExportsYearIsTheLocalOne) {
+    const QDateTime stamp(QDate(2026, 12, 31), QTime(23, 30), QTimeZone::utc());
+    const QString text = ExportInZone(
+        "Europe/Rome",
+        {FileEvent("Giugno", 2027, 6, 1, ""), Event{"Nuovo", "03/05/27", "", std::nullopt}}, stamp);
+    EXPECT_TRUE(text.contains("DTSTART;VALUE=DATE:20270601\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("DTSTART;VALUE=DATE:20270503\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("DTSTAMP:20261231T233000Z\r\n")) << text.toStdString();
+}
+
+TEST(CalendarExport, ControlCharactersStayOutOfTheSummaryAndTheUid) {
+    QString damaged = QStringLiteral("Ma");
+    damaged += QChar(0);
+    damaged += QStringLiteral("ri\x01"
+                              "a\x1f");
+    damaged += QChar(0x7F);
+    const QStringList clean = EventLines(FileEvent("Maria", 1980, 5, 3, "Compleanno"));
+    const QStringList lines =
+        EventLines(FileEvent(damaged, 1980, 5, 3, QStringLiteral("Comple\tanno\x02")));
+    EXPECT_EQ(Property(lines, "SUMMARY"), "SUMMARY:Compleanno di Maria");
+    EXPECT_EQ(Property(lines, "UID"), Property(clean, "UID"));
+    // Other characters of names stay as they are.
+    EXPECT_EQ(Property(EventLines(FileEvent("Zoë €", 1980, 5, 3, "")), "SUMMARY"), "SUMMARY:Zoë €");
 }
 
 TEST(CalendarExport, TheUidDependsOnNameDayAndTypeOnly) {

@@ -70,10 +70,48 @@ class CommandLine(unittest.TestCase):
                 self.assert_one_line(wrong.stderr)
         self.assertFalse(os.path.exists(self.entry))
 
+    def test_one_command_at_a_time(self):
+        target = os.path.join(self.home, "x.ics")
+        for options in (["--export-ics", target, "--upcoming", "7"],
+                        ["--upcoming", "7", "--export-ics", target],
+                        ["--autostart", "on", "--autostart", "off"],
+                        ["--version", "--autostart", "on"]):
+            with self.subTest(options=options):
+                refused = self.run_quelbin(*options)
+                self.assertEqual((refused.returncode, refused.stdout), (2, ""))
+                self.assert_one_line(refused.stderr)
+                self.assertIn("un solo comando alla volta", refused.stderr)
+        self.assertFalse(os.path.exists(target))
+        self.assertFalse(os.path.exists(self.entry))
+
+    def test_every_message_of_the_command_line_is_italian(self):
+        rows = [
+            (["--export-ics"], "--export-ics vuole il nome di un file"),
+            (["--autostart"], "--autostart vuole un valore"),
+            (["--frobnicate"], "opzione sconosciuta '--frobnicate'"),
+            (["--version=3"], "--version non vuole un valore"),
+            (["--export-ics", "--upcoming"], "./--upcoming"),
+            (["--force"], "--force vale solo con --export-ics"),
+            (["--upcoming", "400"], "numero di giorni non valido"),
+        ]
+        for options, said in rows:
+            with self.subTest(options=options):
+                wrong = self.run_quelbin(*options)
+                self.assertEqual((wrong.returncode, wrong.stdout), (2, ""))
+                self.assert_one_line(wrong.stderr)
+                self.assertIn(said, wrong.stderr)
+        # A value that looks like an option was taken for a file before.
+        self.assertFalse(os.path.exists(os.path.join(self.home, "--upcoming")))
+        shown = self.run_quelbin("--help")
+        for heading in ("Uso: ", "Opzioni:", "Argomenti:"):
+            self.assertIn(heading, shown.stdout)
+        for english in ("Usage:", "Options:", "Arguments:", "[options]"):
+            self.assertNotIn(english, shown.stdout)
+
     def test_without_options_it_still_wants_a_display(self):
         started = self.run_quelbin()
         self.assertEqual(started.returncode, 1)
-        self.assertIn("no graphical display", started.stderr)
+        self.assertIn("nessuno schermo grafico", started.stderr)
 
     def test_autostart_on_writes_a_valid_entry_that_runs_what_the_menu_runs(self):
         written = self.run_quelbin("--autostart", "on")

@@ -1,9 +1,9 @@
 """The event commands of the real program, with no display at all: --upcoming prints the
 events of the coming days from the event file the settings name, --export-ics writes them as a
-calendar that an independent iCalendar reader takes back. Run as an ordinary user, so that a
-write-protected folder refuses the calendar as it would for the user. A chosen day comes from
-libfaketime, preloaded directly: its wrapper command fails now and then on a semaphore that a
-killed earlier run left behind."""
+calendar that two independent iCalendar readers (python icalendar and libical) take back alike.
+Run as an ordinary user, so that a write-protected folder refuses the calendar as it would for
+the user. A chosen day comes from libfaketime, preloaded directly: its wrapper command fails now
+and then on a semaphore that a killed earlier run left behind."""
 
 import datetime
 import os
@@ -15,8 +15,7 @@ import sys
 import tempfile
 import unittest
 
-import icalendar
-
+from calendar_readers import occurrences_by_libical, read_calendar
 from quelbin_e2e import binary_from_argv, faked_time
 
 BINARY = None
@@ -74,14 +73,17 @@ class EventCommands(unittest.TestCase):
             os.chmod(folder, 0o700)
         shutil.rmtree(self.home, True)
 
-    def run_quelbin(self, *options, today=None):
+    def run_quelbin(self, *options, today=None, at="09:00:00", zone=None):
+        """Runs the program; today (and at) set its clock, in the time zone zone."""
         env = {key: value for key, value in os.environ.items()
                if key not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         env.update(HOME=self.home, XDG_CONFIG_HOME=self.config)
         if today:
-            env.update(faked_time("@%s 09:00:00" % today))
-        command = [BINARY, *options]
-        return subprocess.run(command, env=env, capture_output=True, text=True, timeout=30)
+            env.update(faked_time("@%s %s" % (today, at)))
+        if zone:
+            env["TZ"] = zone
+        return subprocess.run([BINARY, *options], env=env, capture_output=True, text=True,
+                              timeout=30)
 
     def test_upcoming_lists_the_coming_days_across_the_year_end(self):
         shown = self.run_quelbin("--upcoming", today="2026-12-29")
@@ -135,21 +137,31 @@ class EventCommands(unittest.TestCase):
                                 wrong.stderr.count("\n") == 1, wrong.stderr)
 
     def read_calendar(self, path):
+        """The exported events as both readers agree on them, one dict each by summary."""
         with open(path, "rb") as ics:
             content = ics.read()
         for line in content.split(b"\r\n"):
             self.assertLessEqual(len(line), 75)
             self.assertNotIn(b"\n", line)
-        return icalendar.Calendar.from_ical(content)
+        events = read_calendar(self, content)
+        for event in events:
+            self.assertEqual(event["end"], event["start"] + datetime.timedelta(days=1))
+        return {event["summary"]: event for event in events}
 
-    def test_export_ics_writes_a_calendar_another_reader_understands(self):
+    def export(self, name, **clock):
+        path = os.path.join(self.home, name)
+        written = self.run_quelbin("--export-ics", path, **clock)
+        self.assertEqual((written.returncode, written.stderr), (0, ""))
+        with open(path, "rb") as ics:
+            return path, ics.read()
+
+    def test_export_ics_writes_a_calendar_both_readers_understand_alike(self):
         path = os.path.join(self.home, "eventi.ics")
-        written = self.run_quelbin("--export-ics", path)
+        written = self.run_quelbin("--export-ics", path, today="2026-12-29")
         self.assertEqual((written.returncode, written.stderr), (0, ""))
         self.assertEqual(written.stdout, "Esportati 5 eventi in %s\n" % path)
 
-        events = self.read_calendar(path).walk("VEVENT")
-        found = {str(event["SUMMARY"]): event for event in events}
+        found = self.read_calendar(path)
         self.assertEqual(sorted(found), sorted([
             "Compleanno di Maria", "Compleanno di Bisesto", "Onomastico di Gennaio",
             "Zio Pino, il sarto", "Anniversario di Nozze d'oro"]))
@@ -157,25 +169,26 @@ class EventCommands(unittest.TestCase):
             summary = "%s di %s" % (kind, name) if kind else name
             with self.subTest(summary=summary):
                 event = found[summary]
-                self.assertEqual(event["DTSTART"].dt, day)
-                self.assertIsInstance(event["DTSTART"].dt, datetime.date)
-                self.assertNotIsInstance(event["DTSTART"].dt, datetime.datetime)
-                rule = event["RRULE"]
-                self.assertEqual(rule["FREQ"], ["YEARLY"])
+                self.assertEqual(event["start"], day)
+                self.assertEqual(event["rule"]["FREQ"], "YEARLY")
                 if day.month == 2 and day.day == 29:
-                    self.assertEqual((rule["BYMONTH"], rule["BYMONTHDAY"]), ([2], [-1]))
+                    self.assertEqual((event["rule"]["BYMONTH"], event["rule"]["BYMONTHDAY"]),
+                                     ("2", "-1"))
                 else:
-                    self.assertNotIn("BYMONTHDAY", rule)
-                self.assertTrue(str(event["UID"]).endswith("@quelbin"))
-                self.assertIn("DTSTAMP", event)
-        self.assertEqual(len({str(event["UID"]) for event in events}), len(EVENTS))
-        descriptions = {summary: str(event.get("DESCRIPTION", ""))
-                        for summary, event in found.items()}
-        self.assertEqual(descriptions, {
+                    self.assertNotIn("BYMONTHDAY", event["rule"])
+                self.assertTrue(event["uid"].endswith("@quelbin"))
+        self.assertEqual(len({event["uid"] for event in found.values()}), len(EVENTS))
+        self.assertEqual({summary: event["description"] for summary, event in found.items()}, {
             "Compleanno di Maria": "Anno di nascita: 1980",
             "Compleanno di Bisesto": "Anno di nascita: 1996",
             "Onomastico di Gennaio": "", "Zio Pino, il sarto": "",
             "Anniversario di Nozze d'oro": "Dal 1970"})
+        # libical's own expansion puts 29 February on the 28th in common years.
+        with open(path, "rb") as ics:
+            days = occurrences_by_libical(ics.read(), found["Compleanno di Bisesto"]["uid"],
+                                          range(2026, 2029))
+        self.assertEqual(days, [datetime.date(2026, 2, 28), datetime.date(2027, 2, 28),
+                                datetime.date(2028, 2, 29)])
 
     def test_the_uids_stay_the_same_in_a_later_export(self):
         first = os.path.join(self.home, "uno.ics")
@@ -187,27 +200,60 @@ class EventCommands(unittest.TestCase):
         self.assertEqual((later.returncode, later.stdout),
                          (0, "Esportati 3 eventi in %s\n" % second))
 
-        def uids(path):
-            return {str(event["SUMMARY"]): str(event["UID"])
-                    for event in self.read_calendar(path).walk("VEVENT")}
-        before, after = uids(first), uids(second)
+        before, after = self.read_calendar(first), self.read_calendar(second)
         for summary in ("Compleanno di Maria", "Onomastico di Gennaio"):
-            self.assertEqual(before[summary], after[summary])
-        self.assertNotIn(after["Nuovo"], before.values())
+            self.assertEqual(before[summary]["uid"], after[summary]["uid"])
+        self.assertNotIn(after["Nuovo"]["uid"], [event["uid"] for event in before.values()])
+
+    def test_a_later_year_starts_a_century_earlier_the_same_in_every_export(self):
+        # 17/05/80 typed in the window is stored as 2080.
+        self.write_events([("Futuro", datetime.date(2080, 5, 17), "Compleanno"),
+                           ("Bisesto futuro", datetime.date(2096, 2, 29), ""),
+                           ("Lontano", datetime.date(2280, 3, 1), "")])
+        exports = [self.read_calendar(self.export(name, today=today)[0])
+                   for name, today in (("a.ics", "2026-12-29"), ("b.ics", "2027-01-02"),
+                                       ("c.ics", "2079-12-31"))]
+        for calendar in exports:
+            self.assertEqual(calendar["Compleanno di Futuro"]["start"], datetime.date(1980, 5, 17))
+            self.assertEqual(calendar["Bisesto futuro"]["start"], datetime.date(1996, 2, 29))
+            self.assertEqual(calendar["Lontano"]["start"], datetime.date(1980, 3, 1))
+        # UID, days and rule alike: a calendar importing the later export keeps its years.
+        self.assertEqual(exports[0], exports[1])
+        self.assertEqual(exports[0], exports[2])
+
+    def test_the_year_is_the_local_one_at_half_past_midnight_on_new_years_day(self):
+        # In Rome it is 2027 already, in UTC still 2026.
+        self.write_events([("Giugno", datetime.date(2027, 6, 1), "Compleanno")])
+        path, content = self.export("capodanno.ics", today="2027-01-01", at="00:30:00",
+                                    zone="Europe/Rome")
+        event = self.read_calendar(path)["Compleanno di Giugno"]
+        self.assertEqual(event["start"], datetime.date(2027, 6, 1))
+        # The stamp alone is UTC.
+        self.assertIn(b"DTSTAMP:20261231T2330", content)
+
+    def test_control_characters_of_a_damaged_name_stay_out_of_the_calendar(self):
+        self.write_events([("Ma\x00ri\x01a\x7f", datetime.date(1980, 5, 3), "Comple\tanno"),
+                           ("Anna", datetime.date(1981, 6, 4), "Compleanno")])
+        path, content = self.export("danni.ics")
+        self.assertEqual(sorted(self.read_calendar(path)),
+                         ["Compleanno di Anna", "Compleanno di Maria"])
+        lines = content.replace(b"\r\n", b"")
+        self.assertEqual([byte for byte in lines if byte < 0x20 or byte == 0x7F], [])
 
     def test_a_refused_write_keeps_the_old_calendar(self):
         folder = os.path.join(self.home, "chiusa")
         os.makedirs(folder)
         path = os.path.join(folder, "eventi.ics")
-        with open(path, "w") as old:
-            old.write("old")
+        old_calendar = "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"
+        with open(path, "w", newline="") as old:
+            old.write(old_calendar)
         os.chmod(folder, stat.S_IRUSR | stat.S_IXUSR)
         refused = self.run_quelbin("--export-ics", path)
         self.assertEqual((refused.returncode, refused.stdout), (1, ""))
-        self.assertTrue(refused.stderr.startswith("quelbin: ") and
+        self.assertTrue(refused.stderr.startswith("quelbin: impossibile scrivere") and
                         refused.stderr.count("\n") == 1, refused.stderr)
-        with open(path) as old:
-            self.assertEqual(old.read(), "old")
+        with open(path, newline="") as old:
+            self.assertEqual(old.read(), old_calendar)
 
 
 if __name__ == "__main__":

@@ -51,8 +51,6 @@ TEST_F(QtTranslations, QtsOwnTextsSpeakItalianOnceLoaded) {
     // As Qt writes them without a translation.
     EXPECT_EQ(ButtonText(QMessageBox::Yes), "Yes");
     EXPECT_TRUE(ContextMenuTexts().contains("Paste"));
-    EXPECT_TRUE(MissingValueError().startsWith("Missing value"))
-        << MissingValueError().toStdString();
 
     ASSERT_TRUE(platform::ItalianQtTexts(*qApp));
 

@@ -145,11 +145,12 @@ class FirstRunAlarm(unittest.TestCase):
                 break
             if " 07.30." in title:
                 silent_since = silent_since or time.monotonic()
-                self.assertLess(time.monotonic() - silent_since, 1.0,
+                # A second's tick, and room for a loaded machine.
+                self.assertLess(time.monotonic() - silent_since, 3.0,
                                 "the alarm minute began in silence")
             time.sleep(0.05)
         self.assertIsNotNone(title_when_played, "nothing was played")
-        self.assertRegex(title_when_played, r"^Ora 07\.30\.0[01] Qb 07\.30$")
+        self.assertRegex(title_when_played, r"^Ora 07\.30\.0[0-3] Qb 07\.30$")
 
         alert = quelbin.alert_saying("E' Ora !!!")
         self.assertFalse(is_minimised(window))

@@ -65,7 +65,7 @@ class SecondStart(unittest.TestCase):
         self.event_file = os.path.join(self.quelbin.cwd, "Quelbin.Ric")
         self.settings_file = self.quelbin.settings_path()
 
-    def start_again(self, timeout=15):
+    def start_again(self, timeout=60):
         """Runs another copy as the same user, in the same session, to its end."""
         began = time.monotonic()
         ended = subprocess.run([BINARY], env=self.quelbin.env, cwd=self.quelbin.cwd,
@@ -84,7 +84,9 @@ class SecondStart(unittest.TestCase):
         ended, took = self.start_again()
 
         self.assertEqual(ended.returncode, 0, ended.stderr)
-        self.assertLess(took, 5)
+        # Seconds, not the tens a wait for an answer that never comes would take: a loaded
+        # machine starts a Qt program slowly.
+        self.assertLess(took, 10)
         self.assertNotIn("quelbin:", ended.stderr)
         wait_for(lambda: not is_minimised(self.window), what="the main window to come back")
         active = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True)

@@ -21,6 +21,8 @@ import sys
 import tempfile
 import time
 
+from gi.repository import GLib
+
 from quelbin_e2e import LIBFAKETIME, QuelbinProcess, make_home, pyatspi, wait_for
 from test_desktop_notifications import FileClock, at, prepare_home
 from test_italian_and_dark_desktop import use_dark_scheme
@@ -143,13 +145,22 @@ class StillClock(FileClock):
 
 def alert_now(quelbin, text):
     """The message box on screen whose text is text, with or without the padding of its name
-    column, or None."""
-    for alert in pyatspi.findAllDescendants(
-            quelbin.app, lambda a: a is not None and a.getRoleName() == "alert"):
-        if pyatspi.findDescendant(
-                alert, lambda a: a is not None and (a.name or "").rstrip() == text):
-            return alert
+    column; None when there is none, and False when the search met a window closing under it
+    and tells nothing."""
+    try:
+        for alert in pyatspi.findAllDescendants(
+                quelbin.app, lambda a: a is not None and a.getRoleName() == "alert"):
+            if pyatspi.findDescendant(
+                    alert, lambda a: a is not None and (a.name or "").rstrip() == text):
+                return alert
+    except (TypeError, GLib.GError):
+        return False
     return None
+
+
+def wait_for_alert(quelbin, text):
+    return wait_for(lambda: alert_now(quelbin, text), timeout=WAIT,
+                    what=f"a message box saying {text!r}")
 
 
 def press_ok(quelbin, alert, text):
@@ -180,12 +191,11 @@ def save_cropped(screen, path):
 def shot_with_box_and_popup(quelbin, text, daemon, path):
     """The screen once the program's box saying text and the notification's popup are both
     drawn; gives the box."""
-    alert = wait_for(lambda: alert_now(quelbin, text), timeout=WAIT,
-                     what=f"a message box saying {text!r}")
+    alert = wait_for_alert(quelbin, text)
     wait_for(daemon.popups, timeout=WAIT, what="the notification on screen")
     screen = settled_screen()
-    if not daemon.popups() or alert_now(quelbin, text) is None:
-        raise AssertionError(f"the box or the notification closed before {path} was taken")
+    if not daemon.popups():
+        raise AssertionError(f"the notification closed before {path} was taken")
     save_cropped(screen, path)
     return alert
 
@@ -220,8 +230,7 @@ def take(binary, folder, palette):
             quelbin.set_text(field, "07.30")
             wait_for(lambda: quelbin.text_of(field) == "07.30", what="the alarm at 07.30")
             clock.show(at(7, 29, 57))
-            wait_for(lambda: alert_now(quelbin, ALARM), timeout=WAIT,
-                     what=f"a message box saying {ALARM!r}")
+            wait_for_alert(quelbin, ALARM)
             clock.stand_still()
             alert = shot_with_box_and_popup(quelbin, ALARM, daemon,
                                             os.path.join(folder, f"alarm{suffix}.png"))

@@ -32,6 +32,11 @@ QUELBIN_TEST_PACKAGES=(libgtest-dev libgmock-dev clang-format xvfb xauth xdotool
 # compiles.
 QUELBIN_TEST_RUN_PACKAGES=(evolution-data-server gir1.2-edataserver-1.2 gir1.2-ecal-2.0
     dbus-daemon)
+# GNOME's notification-daemon draws the desktop's notifications on screen in the README's
+# pictures (scripts/take-screenshots.sh). It installs no D-Bus activation file, so the tests'
+# private session buses stay without a notification service unless a test starts its own
+# (dunst, for one, would be started there by the bus at the program's first notification).
+QUELBIN_SCREENSHOT_PACKAGES=(notification-daemon)
 QUELBIN_BENCH_PACKAGES=(libbenchmark-dev libx11-dev hyperfine time xvfb xauth xdotool x11-utils
     openbox dbus-x11 coreutils procps python3)
 

@@ -416,6 +416,21 @@ class ImportRealAddressBooks(unittest.TestCase):
             "cozy-vcard_ios8.vcf": {("Testé de Cozy", datetime.date(this_year, 2, 2), BIRTHDAY)},
             "qtpim_Entourage11-basic.vcf": {
                 ("Firstname Lastname", datetime.date(2009, 12, 22), BIRTHDAY)},
+            # Outlook's anniversary, written in lower case.
+            "ez-vcard_John_Doe_MS_OUTLOOK.vcf": {
+                ("Mr. John Richter James Doe Sr.", datetime.date(1980, 3, 22), BIRTHDAY),
+                ("Mr. John Richter James Doe Sr.", datetime.date(2011, 1, 13), ANNIVERSARY),
+            },
+            "ez-vcard_thunderbird-MoreFunctionsForAddressBook-extension.vcf": {
+                ("John Doe", datetime.date(1970, 9, 21), BIRTHDAY),
+                ("John Doe", datetime.date(1990, 4, 30), ANNIVERSARY),
+            },
+            # X-ABDate in mixed case, with a label of the user's.
+            "vcard4android_allfields-vcard3.vcf": {
+                ("Ämi Display", datetime.date(1996, 4, 15), BIRTHDAY),
+                ("Ämi Display", datetime.date(2014, 8, 12), ANNIVERSARY),
+                ("Ämi Display", datetime.date(2021, 7, 29), "Custom Date"),
+            },
         }
         for name, rows in expected.items():
             with self.subTest(file=name):

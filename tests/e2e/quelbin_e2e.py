@@ -17,6 +17,7 @@ import warnings
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 import pyatspi  # noqa: E402
+from gi.repository import GLib  # noqa: E402
 
 RETURN_KEYSYM = 0xFF0D
 
@@ -24,7 +25,6 @@ RETURN_KEYSYM = 0xFF0D
 # in /dev/shm named after its pid, and one left by a killed run makes a later run with the
 # same pid fail before the program starts.
 LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
-
 
 
 def faked_time(spec):
@@ -39,14 +39,26 @@ def faked_time(spec):
 DEFAULT_DEADLINE = 40.0
 
 
+# What pyatspi raises when the accessibility tree changes under a search: a window that closes
+# while its children are walked leaves a child that is None (TypeError), or an object that no
+# longer exists (GLib.Error).
+TREE_CHANGED = (TypeError, GLib.Error)
+
+
 def wait_for(predicate, timeout=DEFAULT_DEADLINE, interval=0.1, what="condition"):
+    """predicate's first true result; a search that the changing tree broke is tried again,
+    and its error is given with the timeout."""
     deadline = time.monotonic() + timeout
+    broken = None
     while True:
-        result = predicate()
+        try:
+            result = predicate()
+        except TREE_CHANGED as error:
+            result, broken = None, error
         if result:
             return result
         if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
+            raise AssertionError(f"timed out waiting for {what}") from broken
         time.sleep(interval)
 
 

@@ -197,7 +197,7 @@ QByteArrayList LogicalLines(const QByteArray& bytes) {
                 continue;
             }
             if (line.startsWith(' ') || line.startsWith('\t')) {
-                last->append(QByteArrayView(line).mid(1));
+                last->append(QByteArrayView(line).sliced(1));
                 continue;
             }
         }

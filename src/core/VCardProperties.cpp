@@ -40,11 +40,6 @@ qsizetype ValueColon(const QByteArray& line) {
     return -1;
 }
 
-bool IsQuotedPrintable(const QByteArray& line) {
-    const qsizetype colon = ValueColon(line);
-    return colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
-}
-
 QByteArrayList SplitParameters(const QByteArray& head) {
     QByteArrayList parts;
     QByteArray part;

@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,6 +99,11 @@ QByteArray EventFileBytes(const EventList& events, const platform::FormatSetting
     return content;
 }
 
+bool HoldsTooManyRecords(std::int64_t size) {
+    return size > static_cast<std::int64_t>(MostEventRecords + 1) *
+                      static_cast<std::int64_t>(EventRecordSize);
+}
+
 QString EventFileFaultText() {
     return QStringLiteral("File eventi mancante o errato.");
 }
@@ -110,6 +117,10 @@ bool FileCanOpen(const QString& path) {
 bool ValidateEventFile(const QString& path) {
     try {
         if (!FileCanOpen(path))
+            return false;
+        struct stat status {};
+        if (::stat(NativePath(path).constData(), &status) != 0 ||
+            HoldsTooManyRecords(status.st_size))
             return false;
         const std::optional<EventFileHeader> header = ReadHeader(path);
         return header && IsHeaderOfThisProgram(*header);
@@ -127,6 +138,9 @@ EventFileRead ReadEventFile(const QString& path, const platform::FormatSettings&
             const Descriptor file = platform::OpenFileOrThrow(NativePath(path), O_RDWR);
             // Taken before the reading, so that a change made meanwhile shows at the next save.
             read.identity = platform::IdentityOfOpenFile(file.get());
+            // Refused before anything is allocated for it.
+            if (read.identity && HoldsTooManyRecords(read.identity->size))
+                throw InOutError(InOutError::Kind::ReadBeyondEnd);
             if (read.identity && read.identity->size > 0)
                 read.events.reserve(static_cast<std::size_t>(read.identity->size) /
                                     EventRecordSize);
@@ -134,6 +148,9 @@ EventFileRead ReadEventFile(const QString& path, const platform::FormatSettings&
             if (ReadRecord(file, bytes) != RecordRead::Complete)
                 throw InOutError(InOutError::Kind::ReadBeyondEnd);
             ReadRecords(file, [&](const RecordBytes& record) {
+                // A file that grows while it is read stops at the same bound.
+                if (read.events.size() >= MostEventRecords)
+                    throw InOutError(InOutError::Kind::ReadBeyondEnd);
                 read.events.push_back(EventFromRecord(ParseEventRecord(record), settings));
             });
         });

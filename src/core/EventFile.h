@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -29,11 +30,16 @@ inline const platform::DateValue Stamp = platform::EncodeDate(1999, 5, 17);
 // asks for the data folder and on the terminal.
 QString EventFileFaultText();
 
+// The most events a file may hold: far beyond any calendar kept by hand, and a bound on what a
+// file that claims more (by its size) makes the program allocate. Such a file is not ours.
+inline constexpr std::size_t MostEventRecords = 10'000'000;
+
 // Whether path is not empty and names an existing file that opens for reading and writing.
 bool FileCanOpen(const QString& path);
 
-// Whether the file at path opens and begins with a header of this program: the maker text
-// exactly, the stamp, and a version of the same major release. Never throws.
+// Whether the file at path opens, holds no more than MostEventRecords records, and begins with a
+// header of this program: the maker text exactly, the stamp, and a version of the same major
+// release. Never throws.
 bool ValidateEventFile(const QString& path);
 
 // What a read of the event file gave.

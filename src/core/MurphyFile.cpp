@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 #include <fcntl.h>
@@ -61,10 +62,16 @@ QStringList MurphyLinesOf(const QByteArray& content) {
 }
 
 QStringList ReadMurphyFile(const QString& path) {
-    const QByteArray content = platform::WithInOutErrors(platform::FileAccess::Read, [&] {
-        return platform::ReadWhole(platform::OpenFileOrThrow(QFile::encodeName(path), O_RDONLY));
-    });
-    return MurphyLinesOf(content);
+    const std::optional<QByteArray> content =
+        platform::WithInOutErrors(platform::FileAccess::Read, [&] {
+            return platform::ReadWholeUpTo(
+                platform::OpenFileOrThrow(QFile::encodeName(path), O_RDONLY), LargestMurphyFile);
+        });
+    // Far more sayings than anyone keeps, or no file of sayings at all (/dev/zero): one
+    // that cannot be read.
+    if (!content)
+        throw platform::InOutError(platform::InOutError::Kind::AccessDenied);
+    return MurphyLinesOf(*content);
 }
 
 qsizetype MurphyPairCount(const QStringList& lines) {

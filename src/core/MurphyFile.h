@@ -19,8 +19,12 @@
 // saved by today's editors read right; a UTF-8 byte order mark at the start is dropped.
 QStringList MurphyLinesOf(const QByteArray& content);
 
+// The largest sayings file read: some thousand times the sayings a file of them holds.
+inline constexpr qsizetype LargestMurphyFile = 4 * 1024 * 1024;
+
 // The lines of the file at path. Throws platform::InOutError: FileNotFound when nothing can
-// be found at the path, AccessDenied when it cannot be opened or read.
+// be found at the path, AccessDenied when it cannot be opened or read or is larger than
+// LargestMurphyFile.
 QStringList ReadMurphyFile(const QString& path);
 
 // How many pairs the random pick chooses among: half the line count, an odd last line left

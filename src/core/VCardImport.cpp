@@ -107,6 +107,21 @@ struct ImportState {
     EventStore events;
 };
 
+// The rest of file when it holds at most limit bytes, read in growing pieces so that memory
+// follows what the file holds; nothing when it holds more, a device that never ends included.
+std::optional<QByteArray> ReadUpTo(QFile& file, qsizetype limit) {
+    QByteArray content;
+    char buffer[16384];
+    for (;;) {
+        const qint64 count = file.read(buffer, sizeof(buffer));
+        if (count <= 0)
+            return content;
+        content.append(buffer, static_cast<qsizetype>(count));
+        if (content.size() > limit)
+            return std::nullopt;
+    }
+}
+
 // Reads every file before anything is written, so that one unreadable file leaves the event
 // file untouched.
 bool ReadAll(const QStringList& files, int currentYear, std::vector<vcard::Contact>& contacts,
@@ -119,7 +134,21 @@ bool ReadAll(const QStringList& files, int currentYear, std::vector<vcard::Conta
                 << '\n';
             return false;
         }
-        const std::vector<vcard::Contact> read = vcard::ReadVCards(file.readAll(), currentYear);
+        const std::optional<QByteArray> bytes = ReadUpTo(file, LargestVCardFile);
+        if (file.error() != QFileDevice::NoError) {
+            err << QStringLiteral("quelbin: impossibile leggere %1: %2")
+                       .arg(path, file.errorString())
+                << '\n';
+            return false;
+        }
+        if (!bytes) {
+            err << QStringLiteral("quelbin: impossibile leggere %1: il file supera %2 MB")
+                       .arg(path)
+                       .arg(LargestVCardFile / (1024 * 1024))
+                << '\n';
+            return false;
+        }
+        const std::vector<vcard::Contact> read = vcard::ReadVCards(*bytes, currentYear);
         contacts.insert(contacts.end(), read.begin(), read.end());
         for (std::size_t each = 0; each < read.size(); ++each)
             fileOf << path;

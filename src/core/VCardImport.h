@@ -51,6 +51,9 @@ QString ImportSummary(const VCardImportCount& count);
 // quelbin: FILE, contatto N "Nome": motivo (or "contatto N senza nome: motivo").
 QString NotAddedLine(const QString& file, const vcard::Contact& contact, const QString& reason);
 
+// The largest vCard file imported: an address book of many thousand contacts with photos fits.
+inline constexpr qsizetype LargestVCardFile = 64 * 1024 * 1024;
+
 // The whole import from the terminal: the event file of the data directory named in the
 // settings file of settingsFolder, the contacts of files added and saved. Refused while a
 // window of the program holds the lock of settingsFolder. Gives the exit status: 0 done, 1

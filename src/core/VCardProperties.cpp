@@ -4,6 +4,9 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <optional>
+
 namespace vcard::detail {
 
 namespace {
@@ -35,11 +38,6 @@ qsizetype ValueColon(const QByteArray& line) {
             return at;
     }
     return -1;
-}
-
-bool IsQuotedPrintable(const QByteArray& line) {
-    const qsizetype colon = ValueColon(line);
-    return colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
 }
 
 QByteArrayList SplitParameters(const QByteArray& head) {
@@ -139,23 +137,67 @@ QByteArray AsUtf8(const QByteArray& file) {
     return QString(decoder.decode(file.mid(start))).toUtf8();
 }
 
+namespace {
+
+// A logical line as it grows by unfolding, with what is known of its head so far. The head
+// ends at the first unquoted colon; each byte is looked at once, however many lines are
+// joined, so that a long run of soft breaks costs time in proportion to its length.
+class GrowingLine {
+public:
+    explicit GrowingLine(QByteArray& text) : text_(text) {}
+
+    // Whether the property is quoted-printable: only known once its head has ended.
+    bool isQuotedPrintable() {
+        while (colon_ < 0 && scanned_ < text_.size()) {
+            const char c = text_[scanned_];
+            if (c == '"')
+                quoted_ = !quoted_;
+            else if (c == ':' && !quoted_)
+                colon_ = scanned_;
+            ++scanned_;
+        }
+        if (colon_ <= 0)
+            return false;
+        if (!quotedPrintable_)
+            quotedPrintable_ = text_.left(colon_).toUpper().contains("QUOTED-PRINTABLE");
+        return *quotedPrintable_;
+    }
+
+    void chopSoftBreak() {
+        text_.chop(1);
+        scanned_ = std::min(scanned_, text_.size());
+    }
+
+    void append(QByteArrayView more) { text_ += more; }
+
+private:
+    QByteArray& text_;
+    qsizetype scanned_ = 0;
+    qsizetype colon_ = -1;
+    bool quoted_ = false;
+    std::optional<bool> quotedPrintable_;
+};
+
+} // namespace
+
 QByteArrayList LogicalLines(const QByteArray& bytes) {
     QByteArrayList logical;
+    std::optional<GrowingLine> last;
     for (const QByteArray& line : PhysicalLines(bytes)) {
-        if (!logical.isEmpty()) {
-            QByteArray& last = logical.last();
+        if (last) {
             // A soft line break, whose next line some phones do not indent.
-            if (last.endsWith('=') && IsQuotedPrintable(last)) {
-                last.chop(1);
-                last += line;
+            if (logical.last().endsWith('=') && last->isQuotedPrintable()) {
+                last->chopSoftBreak();
+                last->append(line);
                 continue;
             }
             if (line.startsWith(' ') || line.startsWith('\t')) {
-                last += line.mid(1);
+                last->append(QByteArrayView(line).sliced(1));
                 continue;
             }
         }
         logical << line;
+        last.emplace(logical.last());
     }
     return logical;
 }

@@ -166,4 +166,13 @@ QByteArray ReceiveLine(const Descriptor& socket, qsizetype limit, const QDeadlin
     return line;
 }
 
+std::optional<uid_t> PeerUserId(const Descriptor& socket) {
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (::getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+        size != sizeof(credentials))
+        return std::nullopt;
+    return credentials.uid;
+}
+
 } // namespace platform::local

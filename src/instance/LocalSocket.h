@@ -10,6 +10,10 @@
 #include <QDeadlineTimer>
 #include <QString>
 
+#include <optional>
+
+#include <sys/types.h>
+
 namespace platform::local {
 
 // Listens at path, non-blocking, the socket file readable and writable by this user only
@@ -39,5 +43,9 @@ struct Received {
     bool closed = false;
 };
 Received ReceiveAvailable(const Descriptor& socket);
+
+// The user id of the process at the other end of a connected socket, as the kernel recorded
+// it when the connection was made; nothing when the kernel cannot tell.
+std::optional<uid_t> PeerUserId(const Descriptor& socket);
 
 } // namespace platform::local

@@ -11,11 +11,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -39,18 +43,63 @@ bool FitsSocketAddress(const QString& path) {
     return static_cast<std::size_t>(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path);
 }
 
+QString SystemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 } // namespace
 
-QString SingleInstanceServerPath(const QString& canonicalSettingsFolder) {
-    const QString digest = Digest(canonicalSettingsFolder);
+QString PrivateFolderProblem(const QString& path, uid_t owner, FolderUse use) {
+    const QByteArray native = QFile::encodeName(path);
+    if (use == FolderUse::MakeOrTighten && ::mkdir(native.constData(), S_IRWXU) != 0 &&
+        errno != EEXIST)
+        return SystemError();
+    // Opened without following a link, so that what is checked is what is used.
+    const Descriptor folder(
+        ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen())
+        return errno == ELOOP || errno == ENOTDIR ? QStringLiteral("not a folder") : SystemError();
+    struct stat status {};
+    if (::fstat(folder.get(), &status) != 0)
+        return SystemError();
+    if (status.st_uid != owner)
+        return QStringLiteral("it belongs to another user");
+    if ((status.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        return {};
+    if (use == FolderUse::CheckOnly)
+        return QStringLiteral("other users can enter it");
+    // Our own folder, loosened by hand: only its owner could do that, and whatever another
+    // user may have left in it meanwhile is never trusted (the socket is replaced, and a peer
+    // of another user is not taken for the running copy), so closing it again is safe.
+    if (::fchmod(folder.get(), S_IRWXU) != 0)
+        return SystemError();
+    return {};
+}
+
+QString SingleInstanceServerPath(const QString& canonicalSettingsFolder, QString* problem) {
+    const QString name = QStringLiteral("/quelbin-") + Digest(canonicalSettingsFolder);
+    QStringList problems;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) {
-        const QString path = QDir::cleanPath(runtime) + QStringLiteral("/quelbin-") + digest;
-        if (FitsSocketAddress(path))
+        const QString folder = QDir::cleanPath(runtime);
+        const QString path = folder + name;
+        const QString refused = PrivateFolderProblem(folder, ::getuid(), FolderUse::CheckOnly);
+        if (refused.isEmpty() && FitsSocketAddress(path))
             return path;
+        if (!refused.isEmpty())
+            problems << QStringLiteral("%1: %2").arg(folder, refused);
     }
-    // The temporary folder is shared by every user: the user id keeps the names apart.
-    return QDir::tempPath() + QStringLiteral("/quelbin-%1-").arg(::getuid()) + digest;
+    // The temporary folder is shared by every user: the socket goes in a folder of this user
+    // alone, whose name another user may have taken first.
+    const QString folder = QDir::tempPath() + QStringLiteral("/quelbin-%1").arg(::getuid());
+    const QString refused = PrivateFolderProblem(folder, ::getuid(), FolderUse::MakeOrTighten);
+    if (refused.isEmpty() && FitsSocketAddress(folder + name))
+        return folder + name;
+    problems << QStringLiteral("%1: %2").arg(
+        folder, refused.isEmpty() ? QStringLiteral("the path is too long for a socket") : refused);
+    if (problem)
+        *problem = problems.join(QStringLiteral("; "));
+    return {};
 }
 
 SingleInstance::SingleInstance(const QString& settingsFolder, QObject* parent)
@@ -89,12 +138,15 @@ SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds answerTime
         return Claim::Unguarded;
     }
     const QDeadlineTimer deadline(answerTimeout);
+    bool anotherUsersSocket = false;
     for (;;) {
         if (lock_->tryLock(0)) {
             if (!listen())
                 report_ = QStringLiteral("quelbin: cannot listen on %1 (%2); a later start will "
-                                         "not reach this copy.")
-                              .arg(serverPath_, listenError_);
+                                         "not reach this copy, and ends.")
+                              .arg(serverPath_.isEmpty() ? QStringLiteral("a private folder")
+                                                         : serverPath_,
+                                   listenError_);
             return Claim::Taken;
         }
         if (lock_->error() != QLockFile::LockFailedError) {
@@ -107,6 +159,8 @@ SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds answerTime
             std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
         if (answer == Answer::Given)
             return Claim::HandedOver;
+        if (answer == Answer::AnotherUser)
+            anotherUsersSocket = true;
         if (answer == Answer::Silent || deadline.hasExpired())
             break;
         // Not listening yet, or gone since: the lock is tried again, which also takes over
@@ -117,6 +171,10 @@ SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds answerTime
     report_ = QStringLiteral("quelbin: Quelbin is already running (%1) but does not answer; this "
                              "start ends, so that no second clock runs over the same files.")
                   .arg(lockHolderText());
+    if (anotherUsersSocket)
+        report_ += QStringLiteral(" The socket %1 belongs to another user's program and was not "
+                                  "asked.")
+                       .arg(serverPath_);
     return Claim::NoAnswer;
 }
 
@@ -143,7 +201,8 @@ bool SingleInstance::prepareFolder() {
         return false;
     // Two spellings of one folder (a symbolic link, a trailing slash) must meet on one socket.
     const QString canonical = QFileInfo(folder_).canonicalFilePath();
-    serverPath_ = SingleInstanceServerPath(canonical.isEmpty() ? folder_ : canonical);
+    serverPath_ =
+        SingleInstanceServerPath(canonical.isEmpty() ? folder_ : canonical, &serverFolderProblem_);
     lock_ = std::make_unique<QLockFile>(lockFilePath());
     // The lock is held for the whole run, so its age says nothing: only a holder that is no
     // longer running makes it stale.
@@ -154,6 +213,11 @@ bool SingleInstance::prepareFolder() {
 bool SingleInstance::listen() {
     // Only the holder of the lock gets here, so a socket file in the way was left by a copy
     // that died; Listen replaces it.
+    if (serverPath_.isEmpty()) {
+        // The lock alone still keeps a second copy from running: it ends with a report.
+        listenError_ = serverFolderProblem_;
+        return false;
+    }
     listener_ = local::Listen(serverPath_, listenError_);
     if (!listener_.isOpen())
         return false;
@@ -165,6 +229,8 @@ bool SingleInstance::listen() {
 
 SingleInstance::Answer SingleInstance::askRunningCopy(std::chrono::milliseconds timeout) const {
     const QDeadlineTimer deadline(timeout);
+    if (serverPath_.isEmpty())
+        return Answer::NoServer;
     Descriptor socket;
     switch (local::Connect(serverPath_, socket)) {
     case local::ConnectResult::NoServer:
@@ -174,6 +240,10 @@ SingleInstance::Answer SingleInstance::askRunningCopy(std::chrono::milliseconds 
     case local::ConnectResult::Connected:
         break;
     }
+    // Whoever listens there must be this user's own copy: another user's program would
+    // otherwise end every start of ours and learn when we start.
+    if (local::PeerUserId(socket) != ::getuid())
+        return Answer::AnotherUser;
     if (!local::SendAll(socket, ActivationRequest, deadline))
         return Answer::Silent;
     const QByteArray answer = local::ReceiveLine(socket, LongestRequest, deadline);

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/types.h>
+
 class QLockFile;
 class QSocketNotifier;
 
@@ -65,7 +67,7 @@ signals:
 private:
     bool prepareFolder();
     bool listen();
-    enum class Answer { Given, NoServer, Silent };
+    enum class Answer { Given, NoServer, Silent, AnotherUser };
     Answer askRunningCopy(std::chrono::milliseconds timeout) const;
     struct Caller;
     void serveNextConnection();
@@ -81,11 +83,26 @@ private:
     Descriptor listener_;
     std::unique_ptr<QSocketNotifier> listenerWatch_;
     QString listenError_;
+    QString serverFolderProblem_;
     std::list<std::unique_ptr<Caller>> callers_;
 };
 
-// The local socket path for a settings folder: in $XDG_RUNTIME_DIR when it is set, else in the
-// temporary folder with the user id in the name.
-QString SingleInstanceServerPath(const QString& canonicalSettingsFolder);
+// The local socket path for a settings folder, in a folder only this user can enter:
+// $XDG_RUNTIME_DIR when it is set and is such a folder, else quelbin-<uid> in the temporary
+// folder, made for the purpose. Empty, with the reason in problem, when neither is usable.
+QString SingleInstanceServerPath(const QString& canonicalSettingsFolder,
+                                 QString* problem = nullptr);
+
+enum class FolderUse {
+    // A folder someone else provides (the session's runtime folder): only looked at.
+    CheckOnly,
+    // The program's own folder: made when missing, closed to others when found open.
+    MakeOrTighten,
+};
+
+// Why the folder at path is not one only owner can enter (not a folder or a link to one,
+// another owner, others may enter it); empty when it is, after making or tightening it as use
+// allows.
+QString PrivateFolderProblem(const QString& path, uid_t owner, FolderUse use);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/PosixFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -65,6 +66,21 @@ QByteArray ReadWhole(const Descriptor& file) {
         const std::size_t count = ReadAtMost(file, buffer.data(), buffer.size());
         content.append(buffer.data(), static_cast<qsizetype>(count));
         if (count < buffer.size())
+            return content;
+    }
+}
+
+std::optional<QByteArray> ReadWholeUpTo(const Descriptor& file, qsizetype limit) {
+    QByteArray content;
+    std::array<char, 16384> buffer{};
+    for (;;) {
+        const std::size_t wanted =
+            std::min(buffer.size(), static_cast<std::size_t>(limit + 1 - content.size()));
+        const std::size_t count = ReadAtMost(file, buffer.data(), wanted);
+        content.append(buffer.data(), static_cast<qsizetype>(count));
+        if (content.size() > limit)
+            return std::nullopt;
+        if (count < wanted)
             return content;
     }
 }

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -77,6 +78,10 @@ std::size_t ReadAtMost(const Descriptor& file, char* buffer, std::size_t size);
 
 // Everything from the file's position to its end. Throws FileSystemError ("read").
 QByteArray ReadWhole(const Descriptor& file);
+
+// The rest of the file when it holds at most limit bytes; nothing, having read no more than
+// limit + 1 bytes, when it holds more (an endless device such as /dev/zero included).
+std::optional<QByteArray> ReadWholeUpTo(const Descriptor& file, qsizetype limit);
 
 // Writes all of bytes. Throws FileSystemError ("write"); a write that takes nothing counts as
 // a full disk (ENOSPC).

@@ -226,6 +226,35 @@ TEST_F(EventFileTest, PathsThatCannotBeOpenedFailValidation) {
     }
 }
 
+// A file whose size claims more records than any calendar holds is not ours: refused before
+// anything is allocated or read for its records. Sparse files, so that the sizes cost no disk.
+TEST_F(EventFileTest, AFileLargerThanTheMostRecordsIsRefusedBeforeItIsRead) {
+    const qint64 largest = qint64(MostEventRecords + 1) * qint64(EventRecordSize);
+    struct Case {
+        const char* what;
+        qint64 size;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"the most records", largest, true},
+        {"one record more", largest + qint64(EventRecordSize), false},
+        {"a size of 5 GB", qint64(5) << 30, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        writeEventFile(Header());
+        ASSERT_EQ(::truncate(QFile::encodeName(eventFilePath()).constData(), row.size), 0);
+        EXPECT_EQ(ValidateEventFile(eventFilePath()), row.valid);
+        if (row.valid)
+            continue;
+        const EventFileRead read =
+            ReadEventFile(eventFilePath(), state().services.formats.current());
+        EXPECT_FALSE(read.whole());
+        EXPECT_TRUE(read.events.empty());
+        EXPECT_EQ(read.events.capacity(), 0U);
+    }
+}
+
 // ---- Failed loads -----------------------------------------------------------------------
 
 struct LoadFailureCase {

@@ -69,6 +69,17 @@ TEST(MurphyFileRead, ReadsTheLinesOfTheFile) {
     EXPECT_EQ(ReadMurphyFile(path), QStringList({"Legge", QString::fromUtf8("Testoè")}));
 }
 
+TEST(MurphyFileRead, AFileOfTheLargestSizeIsReadWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(MurphyFileName);
+    QByteArray content = QByteArray(LargestMurphyFile - 4, 'x') + "\nab\n";
+    ASSERT_EQ(content.size(), LargestMurphyFile);
+    WriteBytes(path, content);
+    const QStringList lines = ReadMurphyFile(path);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(1), QStringLiteral("ab"));
+}
+
 TEST(MurphyFileRead, FailuresAreInputOutputErrorsOfTheirKind) {
     QTemporaryDir dir;
     const QString path = dir.filePath(MurphyFileName);
@@ -84,6 +95,12 @@ TEST(MurphyFileRead, FailuresAreInputOutputErrorsOfTheirKind) {
          [&] { ASSERT_TRUE(QFile::link(dir.filePath("gone"), path)); },
          InOutError::Kind::FileNotFound, "File not found"},
         {"a folder", [&] { ASSERT_TRUE(QDir(dir.path()).mkdir(MurphyFileName)); },
+         InOutError::Kind::AccessDenied, "File access denied"},
+        // Read in bounded memory: a file past the bound, or a device that never ends.
+        {"one byte more than the largest file read",
+         [&] { WriteBytes(path, QByteArray(LargestMurphyFile + 1, 'x')); },
+         InOutError::Kind::AccessDenied, "File access denied"},
+        {"an endless device", [&] { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
          InOutError::Kind::AccessDenied, "File access denied"},
     };
     for (const Case& c : cases) {

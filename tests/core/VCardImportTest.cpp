@@ -384,6 +384,18 @@ TEST_F(ImportVCardFilesTest, RefusesWithOneLineAndWritesNothing) {
     const Row rows[] = {
         {"an unreadable file among readable ones", [] {},
          QStringList{cards, dataFolder.filePath(QStringLiteral("manca.vcf"))}, "manca.vcf"},
+        // Read in bounded memory: a file past the bound (sparse, so that it costs no disk), or
+        // a device that never ends.
+        {"a file one byte past the largest read",
+         [&] {
+             QFile big(dataFolder.filePath(QStringLiteral("grande.vcf")));
+             ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(big.resize(LargestVCardFile + 1));
+         },
+         QStringList{cards, dataFolder.filePath(QStringLiteral("grande.vcf"))},
+         "grande.vcf: il file supera 64 MB"},
+        {"an endless device", [] {}, QStringList{QStringLiteral("/dev/zero")},
+         "/dev/zero: il file supera 64 MB"},
         {"a window holds the lock", [&] { ASSERT_TRUE(windowLock.tryLock(0)); }, QStringList{cards},
          "Quelbin è aperto"},
         {"no event file",

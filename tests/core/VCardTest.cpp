@@ -1,5 +1,6 @@
 #include "core/VCard.h"
 
+#include <QElapsedTimer>
 #include <QStringEncoder>
 #include <QStringList>
 
@@ -336,6 +337,36 @@ TEST(VCardTest, ADateIsReadOrSaysWhyNot) {
         const vcard::VCardDate read = vcard::ParseVCardDate(QString::fromUtf8(row.value), ThisYear);
         EXPECT_EQ(read.date.toString(Qt::ISODate), QString::fromUtf8(row.date));
         EXPECT_EQ(FaultName(read.fault), FaultName(row.fault));
+    }
+}
+
+// Folded lines ending in a soft break on a property line that never reaches its colon: each
+// further line once cost a scan of all the line before it. Two hundred thousand of them took
+// minutes that way; read in proportion to their length they take a fraction of a second, so
+// the bound below holds on any machine without being near either.
+TEST(VCardTest, ALongRunOfFoldedSoftBreaksIsReadInLinearTime) {
+    constexpr int FoldedLines = 200'000;
+    struct Case {
+        const char* what;
+        QByteArray property;
+        QByteArray fold;
+    };
+    const Case cases[] = {
+        {"no colon", "NOTE;ENCODING=QUOTED-PRINTABLE=\r\n", " a=\r\n"},
+        {"a colon at the end", "NOTE;ENCODING=QUOTED-PRINTABLE:=\r\n", "a=\r\n"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        QByteArray card = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Mario Rossi\r\n" + row.property;
+        for (int line = 0; line < FoldedLines; ++line)
+            card += row.fold;
+        card += "BDAY:19900517\r\nEND:VCARD\r\n";
+        QElapsedTimer took;
+        took.start();
+        const std::vector<vcard::Contact> contacts = vcard::ReadVCards(card, 2026);
+        EXPECT_LT(took.elapsed(), 20'000);
+        ASSERT_EQ(contacts.size(), 1U);
+        EXPECT_EQ(contacts.front().name, QStringLiteral("Mario Rossi"));
     }
 }
 

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -19,6 +22,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <optional>
 #include <ostream>
@@ -429,7 +433,8 @@ TEST(SingleInstanceServerPath, LiesInTheRuntimeFolderWhenThereIsAUsableOne) {
     ASSERT_TRUE(temp.isValid());
     const QString longFolder = temp.path() + u'/' + QString(100, u'r');
     ASSERT_TRUE(QDir().mkpath(longFolder));
-    const QString inTemp = QDir::tempPath() + QStringLiteral("/quelbin-%1-").arg(::getuid());
+    const QString inTemp =
+        QDir::tempPath() + QStringLiteral("/quelbin-%1/quelbin-").arg(::getuid());
     struct Case {
         const char* what;
         std::optional<QString> runtime;
@@ -454,3 +459,195 @@ TEST(SingleInstanceServerPath, LiesInTheRuntimeFolderWhenThereIsAUsableOne) {
 }
 
 } // namespace
+
+// The folder of the socket must be one only this user can enter. The program's own folder
+// in the temporary folder, found open to others, is closed again: only its owner could have
+// opened it, and nothing in it is trusted anyway.
+TEST(PrivateFolderProblem, UsesMakesOrTightensOnlyAFolderOfThisUserAlone) {
+    using platform::FolderUse;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const uid_t me = ::getuid();
+    struct Case {
+        const char* what;
+        // Prepares what lies at the path.
+        std::function<void(const QString&)> prepare;
+        FolderUse use;
+        uid_t owner;
+        bool usable;
+        // The folder's mode afterwards; 0 when nothing is there to look at.
+        mode_t modeAfter;
+    };
+    const auto folderWithMode = [](mode_t mode) {
+        return [mode](const QString& path) {
+            ASSERT_EQ(::mkdir(QFile::encodeName(path).constData(), 0700), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        };
+    };
+    const auto nothing = [](const QString&) {};
+    const QString target = temp.path() + QStringLiteral("/target");
+    ASSERT_EQ(::mkdir(QFile::encodeName(target).constData(), 0700), 0);
+    const Case cases[] = {
+        {"missing: made", nothing, FolderUse::MakeOrTighten, me, true, 0700},
+        {"missing, only looked at", nothing, FolderUse::CheckOnly, me, false, 0},
+        {"ours, 0700", folderWithMode(0700), FolderUse::MakeOrTighten, me, true, 0700},
+        {"ours, 0700, only looked at", folderWithMode(0700), FolderUse::CheckOnly, me, true, 0700},
+        {"ours, 0755: closed again", folderWithMode(0755), FolderUse::MakeOrTighten, me, true,
+         0700},
+        {"ours, 0777: closed again", folderWithMode(0777), FolderUse::MakeOrTighten, me, true,
+         0700},
+        {"ours, 0755, not ours to close", folderWithMode(0755), FolderUse::CheckOnly, me, false,
+         0755},
+        {"another user's", folderWithMode(0700), FolderUse::MakeOrTighten, me + 1, false, 0700},
+        {"another user's, open to all", folderWithMode(0777), FolderUse::MakeOrTighten, me + 1,
+         false, 0777},
+        {"a link to a folder of ours",
+         [&](const QString& path) { ASSERT_TRUE(QFile::link(target, path)); },
+         FolderUse::MakeOrTighten, me, false, 0},
+        {"a file", [](const QString& path) { WriteBytes(path, "x"); }, FolderUse::MakeOrTighten, me,
+         false, 0},
+    };
+    int number = 0;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        const QString path = temp.path() + QStringLiteral("/case%1").arg(++number);
+        row.prepare(path);
+        const QString problem = platform::PrivateFolderProblem(path, row.owner, row.use);
+        EXPECT_EQ(problem.isEmpty(), row.usable) << problem.toStdString();
+        if (row.modeAfter != 0) {
+            struct stat status {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+            EXPECT_TRUE(S_ISDIR(status.st_mode));
+            EXPECT_EQ(status.st_mode & 07777, row.modeAfter);
+        }
+    }
+}
+
+// Another (ordinary) user's program listening at a socket path: a child process that takes
+// that user's identity, optionally makes the folder first, binds there and answers every
+// caller as a running copy would. Needs root to change identity.
+class OtherUsersListener {
+public:
+    OtherUsersListener(const passwd& user, const QString& folderToMake, const QString& path) {
+        const QByteArray folder = QFile::encodeName(folderToMake);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (static_cast<std::size_t>(name.size()) >= sizeof(address.sun_path))
+            return;
+        std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user.pw_gid) != 0 ||
+                ::setuid(user.pw_uid) != 0)
+                ::_exit(2);
+            if (!folder.isEmpty() && ::mkdir(folder.constData(), 0777) != 0)
+                ::_exit(3);
+            if (!folder.isEmpty())
+                ::chmod(folder.constData(), 0777);
+            const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (server < 0 ||
+                ::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+                ::listen(server, 16) != 0)
+                ::_exit(4);
+            ::chmod(address.sun_path, 0777);
+            if (::write(ready[1], "r", 1) != 1)
+                ::_exit(5);
+            for (;;) {
+                const int caller = ::accept(server, nullptr, nullptr);
+                if (caller < 0)
+                    continue;
+                char request[64];
+                if (::read(caller, request, sizeof(request)) > 0 && ::write(caller, "ok\n", 3) < 0)
+                    ::_exit(6);
+                ::close(caller);
+            }
+        }
+        ::close(ready[1]);
+        char signal = 0;
+        listening_ = child_ > 0 && ::read(ready[0], &signal, 1) == 1 && signal == 'r';
+        ::close(ready[0]);
+    }
+    ~OtherUsersListener() {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+    }
+    OtherUsersListener(const OtherUsersListener&) = delete;
+    OtherUsersListener& operator=(const OtherUsersListener&) = delete;
+
+    bool listening() const { return listening_; }
+
+private:
+    pid_t child_ = -1;
+    bool listening_ = false;
+};
+
+const passwd* OrdinaryTestUser() {
+    return ::getuid() == 0 ? ::getpwnam("quelbintest") : nullptr;
+}
+
+// Another user took the program's folder in the shared temporary folder first and listens
+// there: its program is never asked, and a second copy of ours is still refused.
+TEST_F(SingleInstanceTest, AnotherUsersFolderInTheTemporaryFolderIsRefusedAndTheLockStillGuards) {
+    const passwd* other = OrdinaryTestUser();
+    if (!other)
+        GTEST_SKIP() << "needs root and the user quelbintest (tests/e2e/as_ordinary_user.sh "
+                        "creates it)";
+    // A shared temporary folder as /tmp is: sticky, open to all.
+    const QString shared = temp.path() + QStringLiteral("/tmp");
+    ASSERT_EQ(::mkdir(QFile::encodeName(shared).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(temp.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    // The socket's own name, the same in every folder.
+    const QString name = QFileInfo(platform::SingleInstanceServerPath(canonical)).fileName();
+    ScopedEnv tmpdir{"TMPDIR", shared};
+    ScopedEnv noRuntime{"XDG_RUNTIME_DIR", std::nullopt};
+    const QString planted = shared + QStringLiteral("/quelbin-%1").arg(::getuid());
+    OtherUsersListener listener(*other, planted, planted + u'/' + name);
+    ASSERT_TRUE(listener.listening());
+
+    QString problem;
+    EXPECT_EQ(platform::SingleInstanceServerPath(canonical, &problem), QString());
+    EXPECT_TRUE(problem.contains(planted)) << problem.toStdString();
+
+    SingleInstance first(folder);
+    ASSERT_EQ(first.claim(), Claim::Taken);
+    EXPECT_TRUE(first.report().contains(QStringLiteral("another user")))
+        << first.report().toStdString();
+    const LaterStart later = StartAgain(folder, 1s);
+    EXPECT_EQ(later.claim, Claim::NoAnswer) << later.report.toStdString();
+}
+
+// A socket at our path whose listener runs as another user is not our running copy, even in
+// a folder of ours (the folder was open while it was made).
+TEST_F(SingleInstanceTest, AListenerOfAnotherUserIsNeverTakenForTheRunningCopy) {
+    const passwd* other = OrdinaryTestUser();
+    if (!other)
+        GTEST_SKIP() << "needs root and the user quelbintest (tests/e2e/as_ordinary_user.sh "
+                        "creates it)";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString serverPath =
+        platform::SingleInstanceServerPath(QFileInfo(folder).canonicalFilePath());
+    ASSERT_TRUE(serverPath.startsWith(runtime.path())) << serverPath.toStdString();
+    const QByteArray runtimeName = QFile::encodeName(runtime.path());
+    ASSERT_EQ(::chmod(QFile::encodeName(temp.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(runtimeName.constData(), 0777), 0);
+    OtherUsersListener listener(*other, QString(), serverPath);
+    ASSERT_EQ(::chmod(runtimeName.constData(), 0700), 0);
+    ASSERT_TRUE(listener.listening());
+
+    QLockFile held(SingleInstance(folder).lockFilePath());
+    ASSERT_TRUE(held.tryLock(0));
+    SingleInstance later(folder);
+    EXPECT_EQ(later.claim(1s), Claim::NoAnswer);
+    EXPECT_TRUE(later.report().contains(QStringLiteral("another user")))
+        << later.report().toStdString();
+}

@@ -1,4 +1,5 @@
 #include "cli/CommandLine.h"
+#include "core/ProgramFiles.h"
 #include "desktop/DesktopNotifications.h"
 #include "desktop/EndRequests.h"
 #include "desktop/GuardedApplication.h"
@@ -13,8 +14,10 @@
 #include "platform/ProfileService.h"
 #include "platform/QtTranslations.h"
 #include "platform/RegionalSettings.h"
+#include "platform/StaleTemporaryFiles.h"
 #include "platform/WavePlayer.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -34,6 +37,10 @@ bool displayAvailable() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Beyond a file-size limit (ulimit -f) a write then fails with EFBIG and takes the path of
+    // any failed write (its temporary file removed, the error told, the events rescued), in the
+    // window as on the terminal, instead of the process being killed in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Options that answer on the terminal need no display and make no window.
     const app::Command command = app::ParseCommandLine(app::ArgumentsOf(argc, argv));
     if (command.action != app::CommandAction::Start)
@@ -63,6 +70,9 @@ int main(int argc, char** argv) {
     platform::SingleInstance runningCopy(settingsFolder.path());
     if (const std::optional<int> status = runningCopy.claimForThisStart())
         return *status;
+    // What killed saves of earlier runs left beside the program's files goes before the
+    // first save.
+    platform::RemoveStaleTemporaryFiles(ProgramFiles(ProgramFilePlacesOf(settingsFolder)));
     platform::ProfileService profile(settingsFolder);
 
     Program program(Services{desktop, clock, formats, *wavePlayer, profile, errors, notifications});

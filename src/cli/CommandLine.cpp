@@ -20,7 +20,6 @@
 #include <QHash>
 #include <QTranslator>
 
-#include <csignal>
 #include <cstdio>
 #include <utility>
 #include <variant>
@@ -412,9 +411,6 @@ int RunCommand(const Command& command, const QString& autostartEntry, QTextStrea
 }
 
 int RunCommand(const Command& command, int& argc, char** argv) {
-    // Beyond a file-size limit (ulimit -f) a write then fails with EFBIG and is reported like
-    // any failed write, its temporary file removed, instead of the process being killed.
-    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication core(argc, argv);
     platform::ItalianQtTexts(core);
     QTextStream out(stdout);

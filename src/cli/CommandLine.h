@@ -58,8 +58,7 @@ int RunCommand(const Command& command, const QString& autostartEntry, QTextStrea
                QTextStream& err);
 
 // For main: the same with a core application of its own, the autostart entry of this user
-// and the process's standard output and error. A file-size limit makes a write fail with its
-// error instead of killing the process (SIGXFSZ is ignored).
+// and the process's standard output and error.
 int RunCommand(const Command& command, int& argc, char** argv);
 
 // The process's arguments as text.

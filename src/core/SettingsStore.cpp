@@ -4,11 +4,13 @@
 #include "platform/ProfileService.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
-// The longest value a read gives; longer stored values are cut.
-constexpr int MaxSettingChars = 1023;
+// Values are read whole, however long: a data folder's path cut short would name another
+// folder, or none.
+constexpr int WholeValue = std::numeric_limits<int>::max();
 
 char16_t AsciiLower(char16_t unit) {
     return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
@@ -39,7 +41,7 @@ QString SettingsFileName(const QString& fileName) {
 
 QString ReadSetting(const platform::ProfileService& profile, const QString& fileName,
                     const QString& key, const QString& section) {
-    return profile.readString(SettingsFileName(fileName), section, key, QString(), MaxSettingChars);
+    return profile.readString(SettingsFileName(fileName), section, key, QString(), WholeValue);
 }
 
 void WriteSetting(const platform::ProfileService& profile, const QString& fileName,

@@ -1,7 +1,8 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/StaleTemporaryFiles.h"
+
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <utility>
@@ -37,7 +38,7 @@ QByteArray FolderOf(const QByteArray& path) {
 
 // A name of a file not there yet, in the folder of path.
 QByteArray NameNextTo(const QByteArray& path) {
-    return path + ".tmp" + QByteArray::number(QRandomGenerator::system()->generate(), 36);
+    return TemporaryNameBeside(path);
 }
 
 // The permission bits of an existing regular file; nullopt when there is none.
@@ -131,6 +132,7 @@ std::optional<struct timespec> ModifiedTime(const QByteArray& path) {
 // given, by a whole second.
 void Replace(const QByteArray& target, const QByteArray& content, std::optional<mode_t> mode,
              std::optional<struct timespec> oldTime = std::nullopt) {
+    RemoveStaleTemporaryFiles(QFile::decodeName(target));
     TemporaryFile temporary(target);
     temporary.write(content);
     if (mode)
@@ -153,6 +155,7 @@ int HardLink(const char* existing, const char* newPath) {
 // Links source under a new name beside copy, then renames that name over copy, so that an
 // older copy goes only once the new one stands. False when the file system makes no link.
 bool LinkInPlaceOf(const QByteArray& source, const QByteArray& copy) {
+    RemoveStaleTemporaryFiles(QFile::decodeName(copy));
     constexpr int Attempts = 100;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         const QByteArray name = NameNextTo(copy);

@@ -1,5 +1,6 @@
 #include "core/Options.h"
 
+#include "core/DataFiles.h"
 #include "core/OptionsInForce.h"
 #include "platform/Errors.h"
 #include "platform/ProfileService.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -72,6 +74,23 @@ TEST_F(OptionsTest, TextOptionsKeepTheirTextUnderTheirKeys) {
     options.setLastCheckDay("17/12/2026");
     EXPECT_EQ(stored("lastDay"), "17/12/2026");
     EXPECT_EQ(options.lastCheckDay(), "17/12/2026");
+}
+
+// Each folder's name may hold 255 bytes, a whole path 4095: a data folder far deeper than 1023
+// characters is an ordinary place, and its event file must be found there.
+TEST_F(OptionsTest, ADataFolderDeeperThan1023CharactersLeadsToItsEventFile) {
+    QString deep = folder.path();
+    while (deep.size() <= 1500) {
+        deep += u'/' + QString(200, u'd');
+        ASSERT_TRUE(QDir().mkpath(deep));
+    }
+    const QString dataDirectory = deep + u'/';
+    WriteBytes(EventFilePath(dataDirectory), "the events");
+
+    options.setDataDirectory(dataDirectory);
+    EXPECT_EQ(options.dataDirectory(), dataDirectory);
+    EXPECT_EQ(ReadBytes(EventFilePath(options.dataDirectory())),
+              std::optional(QByteArray("the events")));
 }
 
 TEST_F(OptionsTest, DaysBeforeKeepsTheLowEightBitsAndFallsBackToFour) {

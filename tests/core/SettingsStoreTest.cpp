@@ -135,15 +135,29 @@ TEST_F(SettingsStoreTest, AppendsDotIniOnlyToNamesWithoutIt) {
     }
 }
 
-TEST_F(SettingsStoreTest, CutsLongValuesFromOtherToolsTo1023Characters) {
-    QString longValue;
-    for (int index = 0; index < 1500; ++index)
-        longValue += QChar(u'a' + index % 26);
-    WriteBytes(settingsPath(), "[setup]\npath=" + longValue.toUtf8() + "\n");
-    EXPECT_EQ(ReadSetting(profile, SettingsFile, "path", "setup"), longValue.left(1023));
-
-    WriteBytes(settingsPath(), "[setup]\npath=" + longValue.left(1023).toUtf8() + "\n");
-    EXPECT_EQ(ReadSetting(profile, SettingsFile, "path", "setup"), longValue.left(1023));
+TEST_F(SettingsStoreTest, ReadsValuesOfAnyLengthWhole) {
+    struct LengthCase {
+        const char* what;
+        QString value;
+    };
+    QString letters;
+    for (int index = 0; index < 70000; ++index)
+        letters += QChar(u'a' + index % 26);
+    const LengthCase cases[] = {
+        {"1023 characters", letters.left(1023)},
+        {"1024 characters", letters.left(1024)},
+        {"a folder path of 1500 characters", u'/' + letters.left(1498) + u'/'},
+        {"a character of two UTF-16 units across 1023",
+         letters.left(1022) + QString::fromUtf8("\xF0\x9F\x8E\x82") + letters.left(10)},
+        {"longer than any buffer of 64 KiB", letters},
+    };
+    for (const LengthCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(settingsPath(), "[setup]\npath=" + c.value.toUtf8() + "\n");
+        EXPECT_EQ(ReadSetting(profile, SettingsFile, "path", "setup"), c.value);
+        WriteSetting(profile, SettingsFile, "path", "setup", c.value);
+        EXPECT_EQ(ReadSetting(profile, SettingsFile, "path", "setup"), c.value);
+    }
 }
 
 TEST_F(SettingsStoreTest, TheSecondOfTwoWritesWins) {

@@ -66,10 +66,11 @@ class QuelbinProcess:
     """One run of the program with a home folder of its own."""
 
     def __init__(self, binary, home=None, cwd=None, faketime=None, extra_env=None,
-                 arguments=()):
+                 arguments=(), launcher=()):
         """Starts the program with home as its home folder and cwd (home unless given) as its
-        working directory; a home given by the caller is left in place at the end, a fresh
-        one is removed."""
+        working directory, through launcher (a command that runs the rest of its arguments)
+        when given; a home given by the caller is left in place at the end, a fresh one is
+        removed."""
         self.owns_home = home is None
         self.home = home or make_home()
         self.cwd = cwd or self.home
@@ -86,7 +87,7 @@ class QuelbinProcess:
         env.update(extra_env or {})
         # Kept, so that a test can start another copy as the same user in the same session.
         self.env = env
-        command = [binary, *arguments]
+        command = [*launcher, binary, *arguments]
         self.log_path = os.path.join(self.home, "quelbin.log")
         # A group of its own: a launcher may run the program as its child, and ending the
         # launcher alone would leave the program running on the display into the next test.

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <future>
 #include <numbers>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 // The machine running these tests has no sound card. Each test redefines ALSA's "default"
@@ -170,6 +172,54 @@ TEST_F(WavePlayerTest, AFailedOpenAfterASuccessfulOneLeavesNothingOpen) {
 
     EXPECT_FALSE(player_->isOpen());
     EXPECT_FALSE(player_->play());
+}
+
+// A flag set before the play, as when the session's end came first, plays nothing and is no
+// failure: the program goes on to its end without a fallback beep or an error box.
+TEST_F(WavePlayerTest, AStopSetBeforeThePlayPlaysNothingAndIsNoFailure) {
+    const QString wave = pathIn(QStringLiteral("ramp.wav"));
+    writeWave(wave, SF_FORMAT_PCM_16, 2, 8000, stereoRamp(kFrames));
+    const QString raw = pathIn(QStringLiteral("out.raw"));
+    ScopedAlsaConfig config(dir_.path(), ScopedAlsaConfig::fileDevice(raw));
+    const std::atomic<bool> stop{true};
+    player_->stopWhen(&stop);
+    player_->open(wave);
+
+    EXPECT_TRUE(player_->play()) << player_->lastErrorText().toStdString();
+
+    EXPECT_EQ(player_->lastErrorText(), QString());
+    EXPECT_EQ(fileContents(raw), QByteArray());
+}
+
+// The null device takes samples at their pace, as a sound card does: a long sound cut short
+// returns within a fraction of a second of the stop, with only its beginning played.
+TEST_F(WavePlayerTest, AStopWhilePlayingCutsALongSoundShort) {
+    constexpr int kRate = 8000;
+    constexpr int kSeconds = 20;
+    const QString wave = pathIn(QStringLiteral("long.wav"));
+    writeWave(wave, SF_FORMAT_PCM_16, 1, kRate, sine(kRate * kSeconds, 1, kRate));
+    const QString raw = pathIn(QStringLiteral("out.raw"));
+    ScopedAlsaConfig config(dir_.path(), ScopedAlsaConfig::fileDevice(raw));
+    std::atomic<bool> stop{false};
+    player_->stopWhen(&stop);
+    player_->open(wave);
+
+    using Clock = std::chrono::steady_clock;
+    std::future<bool> played = std::async(std::launch::async, [this] { return player_->play(); });
+    // Generous, for a loaded machine: the sound is playing once the device holds some of it.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kSeconds / 2);
+    while (fileContents(raw).isEmpty() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(fileContents(raw).isEmpty()) << "nothing was played";
+    stop = true;
+    const Clock::time_point stopped = Clock::now();
+
+    ASSERT_EQ(played.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the sound played on after the stop";
+    EXPECT_TRUE(played.get()) << player_->lastErrorText().toStdString();
+    EXPECT_LT(Clock::now() - stopped, std::chrono::seconds(5));
+    const qsizetype wholeSound = qsizetype{kRate} * kSeconds * qsizetype{sizeof(short)};
+    EXPECT_LT(fileContents(raw).size(), wholeSound / 2);
 }
 
 TEST_F(WavePlayerTest, ADeviceThatAnotherProgramHoldsFailsTheOpenAtOnceAndSaysSo) {

@@ -92,12 +92,12 @@ class SessionEndDuringChime(unittest.TestCase):
         quelbin.answer_first_start()
         event_file = os.path.join(data_dir, "Quelbin.Ric")
 
+        window = window_by_title(RUNNING_TITLE)
         alarm_field = quelbin.find("Orario Quelbin", "text")
         quelbin.set_text(alarm_field, "7.30")
         quelbin.press_return_in(alarm_field)
         wait_for(lambda: quelbin.text_of(alarm_field) == "07.30", what="the alarm at 07.30")
         # The alarm's time sends the window to the task bar; it comes back for the typing.
-        window = window_by_title(RUNNING_TITLE)
         wait_for(lambda: is_minimised(window), what="the window to be minimised")
         activate_window(window)
         wait_for(lambda: not is_minimised(window), what="the window to come back")

@@ -87,6 +87,12 @@ int main(int argc, char** argv) {
     platform::EndRequests endRequests;
     QObject::connect(&endRequests, &platform::EndRequests::endRequested, mainWindow,
                      errors.guarded([&program] { program.endForSession(); }));
+    // Losing the display ends the session as well, but Qt has already decided to exit:
+    // nothing is shown, what the end stores is stored before the process goes.
+    QObject::connect(&endRequests, &platform::EndRequests::displayLost, mainWindow,
+                     [&program] { program.endForSession(); });
+    // The alarm's sound plays on the GUI thread; it stops at once for a session's end.
+    wavePlayer->stopWhen(&platform::EndRequests::endPending());
 
     program.showMainWindow();
     return app.exec();

@@ -165,6 +165,12 @@ public:
             device_->close();
     }
 
+    void stopWhen(const std::atomic<bool>* stop) noexcept override {
+        stop_ = stop;
+        if (device_)
+            device_->stopWhen(stop);
+    }
+
     bool isOpen() const override { return device_ && device_->isOpen(); }
 
     QString lastErrorText() const override {
@@ -175,6 +181,8 @@ private:
     WavePlayer* device() {
         if (!device_) {
             device_ = module_.newWavePlayer();
+            if (device_)
+                device_->stopWhen(stop_);
             if (!device_) {
                 const QString why = module_.errorText();
                 loadError_ = unavailableText(
@@ -187,6 +195,7 @@ private:
     SoundModule& module_;
     std::unique_ptr<WavePlayer> device_;
     QString loadError_;
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 class LazyTonePlayer final : public TonePlayer {

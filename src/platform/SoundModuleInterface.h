@@ -10,7 +10,7 @@ class TonePlayer;
 class WavePlayer;
 
 // Raise it with every change to WavePlayer, TonePlayer, MediaError or the entry points below.
-inline constexpr int kSoundModuleVersion = 1;
+inline constexpr int kSoundModuleVersion = 2;
 
 inline constexpr const char* kSoundModuleFileName = "quelbin_sound.so";
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace platform {
@@ -27,6 +28,11 @@ public:
     // Plays from the start to the end and returns then. A refusal of the device is not thrown:
     // it is kept as the last error text and false is returned.
     virtual bool play() = 0;
+    // A flag that, once set (also from a signal handler), cuts the sound short within a
+    // fraction of a second; play() then returns true. The program's end must not wait for a
+    // long chime. Null, the default, plays every sound to its end. A player whose play()
+    // returns at once has nothing to cut and may keep the default.
+    virtual void stopWhen(const std::atomic<bool>* stop) noexcept { static_cast<void>(stop); }
     // Releases the file and the device; nothing when nothing is open. Never throws.
     virtual void close() noexcept = 0;
     virtual bool isOpen() const = 0;

@@ -131,6 +131,8 @@ public:
         file_.reset();
     }
 
+    void stopWhen(const std::atomic<bool>* stop) noexcept override { stop_ = stop; }
+
     bool isOpen() const override { return file_ && pcm_; }
     QString lastErrorText() const override { return lastError_; }
 
@@ -150,6 +152,11 @@ private:
     template <typename Sample> bool playAll() {
         std::vector<Sample> block(static_cast<std::size_t>(kBlockFrames) * channels_);
         for (;;) {
+            if (stopRequested()) {
+                // What the device still holds is dropped, not drained: the end is waiting.
+                snd_pcm_drop(pcm_.get());
+                return true;
+            }
             const sf_count_t frames = readFrames(file_.get(), block.data(), kBlockFrames);
             if (frames <= 0)
                 break;
@@ -164,6 +171,10 @@ private:
         if (drainError < 0)
             return deviceFailure(drainError);
         return true;
+    }
+
+    bool stopRequested() const {
+        return stop_ != nullptr && stop_->load(std::memory_order_relaxed);
     }
 
     bool deviceFailure(int error) {
@@ -186,6 +197,7 @@ private:
     unsigned int channels_ = 0;
     SampleType sampleType_ = SampleType::Short;
     QString lastError_;
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 } // namespace

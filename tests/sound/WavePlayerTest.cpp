@@ -5,17 +5,25 @@
 #include "support/ScopedAlsaConfig.h"
 #include "support/WaveTestFiles.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <future>
 #include <numbers>
 #include <ostream>
+#include <stdexcept>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The machine running these tests has no sound card. Each test redefines ALSA's "default"
 // device as the file plugin over the null device, which stores every byte the player writes,
@@ -170,6 +178,100 @@ TEST_F(WavePlayerTest, AFailedOpenAfterASuccessfulOneLeavesNothingOpen) {
 
     EXPECT_FALSE(player_->isOpen());
     EXPECT_FALSE(player_->play());
+}
+
+// A flag set before the play, as when the session's end came first, plays nothing and is no
+// failure: the program goes on to its end without a fallback beep or an error box.
+TEST_F(WavePlayerTest, AStopSetBeforeThePlayPlaysNothingAndIsNoFailure) {
+    const QString wave = pathIn(QStringLiteral("ramp.wav"));
+    writeWave(wave, SF_FORMAT_PCM_16, 2, 8000, stereoRamp(kFrames));
+    const QString raw = pathIn(QStringLiteral("out.raw"));
+    ScopedAlsaConfig config(dir_.path(), ScopedAlsaConfig::fileDevice(raw));
+    const std::atomic<bool> stop{true};
+    player_->stopWhen(&stop);
+    player_->open(wave);
+
+    EXPECT_TRUE(player_->play()) << player_->lastErrorText().toStdString();
+
+    EXPECT_EQ(player_->lastErrorText(), QString());
+    EXPECT_EQ(fileContents(raw), QByteArray());
+}
+
+// Takes what the file device writes into a named pipe at the pace of a sound card playing
+// 16-bit mono at `rate` (the null device under it takes samples at once), so that a write
+// of the player waits as it would for a real card.
+class PacedSink {
+public:
+    PacedSink(const QString& fifo, int rate) : bytesPerTick_(rate * 2 / kTicksPerSecond) {
+        if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+            throw std::runtime_error("cannot make the named pipe");
+        // Open before the player's writer, so that neither side waits for the other.
+        fd_ = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0)
+            throw std::runtime_error("cannot open the named pipe");
+        // The smallest pipe: what the player is ahead of the "card" is a fraction of a second.
+        ::fcntl(fd_, F_SETPIPE_SZ, 4096);
+        reader_ = std::thread([this] { readAtPace(); });
+    }
+    ~PacedSink() {
+        done_ = true;
+        reader_.join();
+        ::close(fd_);
+    }
+    PacedSink(const PacedSink&) = delete;
+    PacedSink& operator=(const PacedSink&) = delete;
+
+    std::size_t received() const { return received_; }
+
+private:
+    static constexpr int kTicksPerSecond = 10;
+
+    void readAtPace() {
+        std::vector<char> block(static_cast<std::size_t>(bytesPerTick_));
+        while (!done_) {
+            const ssize_t got = ::read(fd_, block.data(), block.size());
+            if (got > 0)
+                received_ += static_cast<std::size_t>(got);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kTicksPerSecond));
+        }
+    }
+
+    int bytesPerTick_;
+    int fd_ = -1;
+    std::atomic<bool> done_{false};
+    std::atomic<std::size_t> received_{0};
+    std::thread reader_;
+};
+
+// A long sound cut short returns within a fraction of a second of the stop, with only its
+// beginning played. Without the stop, the play would take the whole sound's time.
+TEST_F(WavePlayerTest, AStopWhilePlayingCutsALongSoundShort) {
+    constexpr int kRate = 8000;
+    constexpr int kSeconds = 20;
+    const QString wave = pathIn(QStringLiteral("long.wav"));
+    writeWave(wave, SF_FORMAT_PCM_16, 1, kRate, sine(kRate * kSeconds, 1, kRate));
+    const QString fifo = pathIn(QStringLiteral("paced.raw"));
+    PacedSink sink(fifo, kRate);
+    ScopedAlsaConfig config(dir_.path(), ScopedAlsaConfig::fileDevice(fifo));
+    std::atomic<bool> stop{false};
+    player_->stopWhen(&stop);
+    player_->open(wave);
+
+    using Clock = std::chrono::steady_clock;
+    std::future<bool> played = std::async(std::launch::async, [this] { return player_->play(); });
+    // Generous, for a loaded machine: the sound is playing once the "card" took some of it.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kSeconds / 2);
+    while (sink.received() == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GT(sink.received(), 0U) << "nothing was played";
+    stop = true;
+
+    ASSERT_EQ(played.wait_for(std::chrono::seconds(3)), std::future_status::ready)
+        << "the sound played on after the stop";
+    EXPECT_TRUE(played.get()) << player_->lastErrorText().toStdString();
+    player_->close();
+    const std::size_t wholeSound = std::size_t{kRate} * kSeconds * sizeof(short);
+    EXPECT_LT(sink.received(), wholeSound / 2);
 }
 
 TEST_F(WavePlayerTest, ADeviceThatAnotherProgramHoldsFailsTheOpenAtOnceAndSaysSo) {

@@ -11,8 +11,8 @@ import threading
 import time
 import unittest
 
-from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, binary_from_argv, is_minimised,
-                         make_home, wait_for, window_by_title)
+from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, activate_window, binary_from_argv,
+                         is_minimised, make_home, wait_for, window_by_title)
 
 import pyatspi  # noqa: E402  (after quelbin_e2e, which quiets its deprecation warnings)
 
@@ -105,8 +105,13 @@ class MinimizeOption(unittest.TestCase):
         self.clock = window_by_title(RUNNING_TITLE)
         self.clock_frame = wait_for(self._clock_frame, timeout=DEADLINE,
                                     what="the clock window on the accessibility bus")
-        wait_for(lambda: active_window() == self.clock, timeout=DEADLINE,
-                 what="the clock window active after the first start")
+        # The window manager gives the clock window the focus when the setup dialog closes;
+        # on a loaded machine that was seen not to happen, and the tests start from there.
+        try:
+            wait_for(lambda: active_window() == self.clock, timeout=10,
+                     what="the clock window active after the first start")
+        except AssertionError:
+            activate_window(self.clock)
         self.spy = StateSpy(self.clock)
         self.addCleanup(self.spy.stop)
 

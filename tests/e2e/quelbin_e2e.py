@@ -27,10 +27,10 @@ RETURN_KEYSYM = 0xFF0D
 LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
 
-def faked_time(spec):
-    """The environment that makes a program see the clock libfaketime's spec describes
-    ("@2026-12-30 07:29:40" starts there and runs on)."""
-    return {"LD_PRELOAD": LIBFAKETIME, "FAKETIME": spec}
+def faked_time(start):
+    """The environment that makes a program's clock start at start, in libfaketime's form
+    ("@2026-12-30 07:29:40"), and run on from there."""
+    return {"LD_PRELOAD": LIBFAKETIME, "FAKETIME": start}
 
 
 # Generous: the suite runs four end-to-end tests at a time beside a sanitizer build, where a

@@ -285,6 +285,22 @@ def activate_window(window_id):
     wait_for(activated, what=f"window {window_id} to become active")
 
 
+def active_window():
+    """The X window id of the window that has the focus, as xdotool search gives ids."""
+    return subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
+                          text=True).stdout.strip()
+
+
+def set_in_settings(path, key, value):
+    with open(path, encoding="utf-8") as settings:
+        lines = settings.read().splitlines()
+    lines = [line for line in lines if not line.lower().startswith(key.lower() + "=")]
+    section = lines.index("[setup]")
+    lines.insert(section + 1, f"{key}={value}")
+    with open(path, "w", encoding="utf-8") as settings:
+        settings.write("\n".join(lines) + "\n")
+
+
 def window_title(window_id):
     return subprocess.run(["xdotool", "getwindowname", window_id],
                           capture_output=True, text=True, check=True).stdout.strip()

@@ -7,8 +7,8 @@ import sys
 import time
 import unittest
 
-from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, binary_from_argv, make_home, screenshot,
-                         wait_for, window_by_title)
+from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, active_window, binary_from_argv,
+                         make_home, screenshot, set_in_settings, wait_for, window_by_title)
 
 BINARY = None
 
@@ -94,20 +94,6 @@ class FirstStart(unittest.TestCase):
         wait_for(lambda: active_window() == clock, what="the clock window to take the focus back")
 
 
-def active_window():
-    """The X window id of the window that has the focus, as xdotool search gives ids."""
-    return subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
-                          text=True).stdout.strip()
-
-
-def set_in_settings(path, key, value):
-    with open(path, encoding="utf-8") as settings:
-        lines = settings.read().splitlines()
-    lines = [line for line in lines if not line.lower().startswith(key.lower() + "=")]
-    section = lines.index("[setup]")
-    lines.insert(section + 1, f"{key}={value}")
-    with open(path, "w", encoding="utf-8") as settings:
-        settings.write("\n".join(lines) + "\n")
 
 
 if __name__ == "__main__":

@@ -11,8 +11,9 @@ import threading
 import time
 import unittest
 
-from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, activate_window, binary_from_argv,
-                         is_minimised, make_home, wait_for, window_by_title)
+from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, activate_window, active_window,
+                         binary_from_argv, is_minimised, make_home, set_in_settings, wait_for,
+                         window_by_title)
 
 import pyatspi  # noqa: E402  (after quelbin_e2e, which quiets its deprecation warnings)
 
@@ -53,11 +54,6 @@ class StateSpy:
         self._reader.join(timeout=5)
 
 
-def active_window():
-    return subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
-                          text=True).stdout.strip()
-
-
 def stacked_above(upper, lower):
     """Whether the window manager stacks the X window upper above lower."""
     listing = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"],
@@ -79,16 +75,6 @@ def stays_on_screen(window_id, seconds=STAYS_FOR):
             return False
         time.sleep(0.1)
     return not is_minimised(window_id)
-
-
-def set_in_settings(path, key, value):
-    with open(path, encoding="utf-8") as settings:
-        lines = settings.read().splitlines()
-    lines = [line for line in lines if not line.lower().startswith(key.lower() + "=")]
-    section = lines.index("[setup]")
-    lines.insert(section + 1, f"{key}={value}")
-    with open(path, "w", encoding="utf-8") as settings:
-        settings.write("\n".join(lines) + "\n")
 
 
 class MinimizeOption(unittest.TestCase):

@@ -2,7 +2,9 @@
 accessibility bus, by the names a screen reader speaks."""
 
 import datetime
+import fcntl
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -330,3 +332,40 @@ def binary_from_argv(argv):
     if len(argv) < 2:
         raise SystemExit("usage: test_x.py PATH_TO_QUELBIN")
     return os.path.abspath(argv.pop(1))
+
+
+# Two ordinary users and a group they share, for the tests of what one user's files and links
+# can make the other user's program do. Only root can act as both; such a test runs as root
+# and starts each program through as_user().
+USER_A = "quelbintest"
+USER_B = "quelbinother"
+SHARED_GROUP = "quelbinfamily"
+
+
+def two_ordinary_users(test):
+    """Makes sure USER_A and USER_B exist, both in SHARED_GROUP, each with a home of their own;
+    skips the test where it does not run as root. Gives (USER_A, USER_B)."""
+    if os.geteuid() != 0:
+        test.skipTest("only root can act as two users")
+    # Tests run side by side: one at a time creates what is missing.
+    with open("/run/quelbintest-user.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if subprocess.run(["getent", "group", SHARED_GROUP], capture_output=True).returncode:
+            subprocess.run(["groupadd", SHARED_GROUP], check=True)
+        for user in (USER_A, USER_B):
+            if subprocess.run(["id", "-u", user], capture_output=True).returncode:
+                subprocess.run(["useradd", "--create-home", "--shell", "/bin/bash", user],
+                               check=True)
+            subprocess.run(["usermod", "-a", "-G", SHARED_GROUP, user], check=True)
+    return USER_A, USER_B
+
+
+def as_user(user, argv):
+    """argv run as user, the environment kept but for the home, the user's names and a runtime
+    folder of root's, as as_ordinary_user.sh does."""
+    return ["runuser", "-u", user, "--", "env", "-u", "XDG_RUNTIME_DIR",
+            "-u", "QUELBIN_SCREENSHOT_DIR"] + list(argv)
+
+
+def home_of(user):
+    return pwd.getpwnam(user).pw_dir

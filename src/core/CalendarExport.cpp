@@ -5,6 +5,7 @@
 #include "core/Release.h"
 #include "core/TextColumns.h"
 #include "platform/DateValue.h"
+#include "platform/PosixFile.h"
 #include "platform/TextConversions.h"
 
 #include <QCryptographicHash>
@@ -88,12 +89,16 @@ QString RuleFor(const platform::CalendarDate& date) {
 } // namespace
 
 bool IsEmptyOrCalendar(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray start(64, Qt::Uninitialized);
+    try {
+        const platform::Descriptor file = platform::OpenRegularFile(QFile::encodeName(path));
+        start.resize(static_cast<qsizetype>(
+            platform::ReadAtMost(file, start.data(), static_cast<std::size_t>(start.size()))));
+    } catch (const platform::FileSystemError&) {
         return false;
-    if (file.size() == 0)
+    }
+    if (start.isEmpty())
         return true;
-    QByteArray start = file.read(64);
     if (start.startsWith("\xEF\xBB\xBF"))
         start.remove(0, 3);
     return start.toUpper().startsWith("BEGIN:VCALENDAR");

@@ -35,8 +35,8 @@ QByteArray CalendarBytes(const std::vector<Event>& events, const QDateTime& stam
                          const platform::FormatSettings& formats);
 
 // Whether a calendar may replace the existing file at path without the user's say: it is empty,
-// or an iCalendar file already (it starts with BEGIN:VCALENDAR). A file that cannot be read is
-// not known to be either.
+// or an iCalendar file already (it starts with BEGIN:VCALENDAR). A file that cannot be read, or
+// is no regular file, is not known to be either.
 bool IsEmptyOrCalendar(const QString& path);
 
 // Text as an iCalendar TEXT value: backslash, semicolon, comma and line breaks escaped.

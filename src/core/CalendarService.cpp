@@ -28,13 +28,17 @@ QString ErrorText(const QString& what, const QString& path, int error) {
         .arg(what, path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
-// The custom file a source names; empty when it names none or cannot be read.
+// The custom file a source names; empty when it names none or cannot be read (a pipe or a
+// device at its place cannot).
 QByteArray CustomFileOf(const QString& sourcePath) {
-    QFile source(sourcePath);
-    if (!source.open(QIODevice::ReadOnly))
+    QByteArray content;
+    try {
+        content = platform::ReadWhole(platform::OpenRegularFile(QFile::encodeName(sourcePath)));
+    } catch (const platform::FileSystemError&) {
         return {};
-    while (!source.atEnd()) {
-        const QByteArray line = source.readLine().trimmed();
+    }
+    for (const QByteArray& untrimmed : content.split('\n')) {
+        const QByteArray line = untrimmed.trimmed();
         if (line.startsWith(CustomFileKey))
             return line.mid(CustomFileKey.size());
     }

@@ -65,10 +65,9 @@ template <class Take> void ReadRecords(const Descriptor& file, Take take) {
     }
 }
 
+// Throws platform::FileSystemError when the file cannot be opened or is no regular file.
 std::optional<EventFileHeader> ReadHeader(const QString& path) {
-    const Descriptor file = platform::OpenFile(NativePath(path), O_RDONLY);
-    if (!file.isOpen())
-        return std::nullopt;
+    const Descriptor file = platform::OpenRegularFile(NativePath(path));
     RecordBytes bytes{};
     if (ReadRecord(file, bytes) != RecordRead::Complete)
         return std::nullopt;
@@ -111,7 +110,12 @@ QString EventFileFaultText() {
 bool FileCanOpen(const QString& path) {
     if (path.isEmpty())
         return false;
-    return platform::OpenFile(NativePath(path), O_RDWR).isOpen();
+    try {
+        platform::OpenRegularFile(NativePath(path), O_RDWR);
+        return true;
+    } catch (const platform::FileSystemError&) {
+        return false;
+    }
 }
 
 bool ValidateEventFile(const QString& path) {
@@ -135,7 +139,7 @@ EventFileRead ReadEventFile(const QString& path, const platform::FormatSettings&
     try {
         platform::WithInOutErrors(FileAccess::Read, [&] {
             // Read and write, as FileCanOpen checks: a file that validated also loads.
-            const Descriptor file = platform::OpenFileOrThrow(NativePath(path), O_RDWR);
+            const Descriptor file = platform::OpenRegularFile(NativePath(path), O_RDWR);
             // Taken before the reading, so that a change made meanwhile shows at the next save.
             read.identity = platform::IdentityOfOpenFile(file.get());
             // Refused before anything is allocated for it.

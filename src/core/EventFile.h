@@ -34,7 +34,8 @@ QString EventFileFaultText();
 // file that claims more (by its size) makes the program allocate. Such a file is not ours.
 inline constexpr std::size_t MostEventRecords = 10'000'000;
 
-// Whether path is not empty and names an existing file that opens for reading and writing.
+// Whether path is not empty and names an existing regular file that opens for reading and
+// writing; a pipe, a device or a folder at the path is no event file.
 bool FileCanOpen(const QString& path);
 
 // Whether the file at path opens, holds no more than MostEventRecords records, and begins with a

@@ -26,10 +26,16 @@ QString NotACalendarText(const QString& path) {
     return QStringLiteral("%1 non è un calendario: lasciato com'è").arg(path);
 }
 
-// Whether the regular file at path is empty or starts as a calendar. Throws FileSystemError
-// when it cannot be read.
+// Whether the regular file at path is empty or starts as a calendar; anything that is no
+// regular file (swapped in since it was looked at) is not. Throws FileSystemError when it
+// cannot be read.
 bool HoldsNothingButACalendar(const QByteArray& path) {
-    const platform::Descriptor file = platform::OpenFileOrThrow(path, O_RDONLY | O_NOCTTY);
+    platform::Descriptor file;
+    try {
+        file = platform::OpenRegularFile(path);
+    } catch (const platform::NotRegularFileError&) {
+        return false;
+    }
     QByteArray start(CalendarStart.size(), Qt::Uninitialized);
     qsizetype read = 0;
     while (read < start.size()) {

@@ -10,8 +10,6 @@
 #include <optional>
 #include <random>
 
-#include <fcntl.h>
-
 namespace {
 
 constexpr char EndOfText = 26; // Ctrl-Z
@@ -64,11 +62,10 @@ QStringList MurphyLinesOf(const QByteArray& content) {
 QStringList ReadMurphyFile(const QString& path) {
     const std::optional<QByteArray> content =
         platform::WithInOutErrors(platform::FileAccess::Read, [&] {
-            return platform::ReadWholeUpTo(
-                platform::OpenFileOrThrow(QFile::encodeName(path), O_RDONLY), LargestMurphyFile);
+            return platform::ReadWholeUpTo(platform::OpenRegularFile(QFile::encodeName(path)),
+                                           LargestMurphyFile);
         });
-    // Far more sayings than anyone keeps, or no file of sayings at all (/dev/zero): one
-    // that cannot be read.
+    // Far more sayings than anyone keeps: a file that cannot be read.
     if (!content)
         throw platform::InOutError(platform::InOutError::Kind::AccessDenied);
     return MurphyLinesOf(*content);

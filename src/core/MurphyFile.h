@@ -23,8 +23,8 @@ QStringList MurphyLinesOf(const QByteArray& content);
 inline constexpr qsizetype LargestMurphyFile = 4 * 1024 * 1024;
 
 // The lines of the file at path. Throws platform::InOutError: FileNotFound when nothing can
-// be found at the path, AccessDenied when it cannot be opened or read or is larger than
-// LargestMurphyFile.
+// be found at the path, AccessDenied when it cannot be opened or read, is no regular file (a
+// pipe, a device, a folder) or is larger than LargestMurphyFile.
 QStringList ReadMurphyFile(const QString& path);
 
 // How many pairs the random pick chooses among: half the line count, an odd last line left

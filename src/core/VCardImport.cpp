@@ -10,6 +10,7 @@
 #include "core/Options.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/PosixFile.h"
 #include "platform/ProfileService.h"
 #include "platform/RegionalSettings.h"
 
@@ -19,6 +20,7 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -107,19 +109,30 @@ struct ImportState {
     EventStore events;
 };
 
-// The rest of file when it holds at most limit bytes, read in growing pieces so that memory
-// follows what the file holds; nothing when it holds more, a device that never ends included.
-std::optional<QByteArray> ReadUpTo(QFile& file, qsizetype limit) {
-    QByteArray content;
-    char buffer[16384];
-    for (;;) {
-        const qint64 count = file.read(buffer, sizeof(buffer));
-        if (count <= 0)
-            return content;
-        content.append(buffer, static_cast<qsizetype>(count));
-        if (content.size() > limit)
-            return std::nullopt;
+// Why the file at path could not be read, as one line.
+QString UnreadableLine(const QString& path, const QString& why) {
+    return QStringLiteral("quelbin: impossibile leggere %1: %2").arg(path, why);
+}
+
+// The whole file at path when it is a regular file of at most limit bytes, read in pieces so
+// that memory follows what the file holds; nothing, with a line on err, otherwise. A pipe or
+// a device named by mistake is refused at once rather than waited on, with the lock held.
+std::optional<QByteArray> ReadCardFile(const QString& path, qsizetype limit, QTextStream& err) {
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = platform::ReadWholeUpTo(platform::OpenRegularFile(QFile::encodeName(path)), limit);
+    } catch (const platform::NotRegularFileError&) {
+        err << UnreadableLine(path, QStringLiteral("non è un file normale")) << '\n';
+        return std::nullopt;
+    } catch (const platform::FileSystemError& error) {
+        err << UnreadableLine(path, QString::fromLocal8Bit(std::strerror(error.error()))) << '\n';
+        return std::nullopt;
     }
+    if (!bytes)
+        err << UnreadableLine(path,
+                              QStringLiteral("il file supera %1 MB").arg(limit / (1024 * 1024)))
+            << '\n';
+    return bytes;
 }
 
 // Reads every file before anything is written, so that one unreadable file leaves the event
@@ -127,27 +140,9 @@ std::optional<QByteArray> ReadUpTo(QFile& file, qsizetype limit) {
 bool ReadAll(const QStringList& files, int currentYear, std::vector<vcard::Contact>& contacts,
              QStringList& fileOf, QTextStream& err) {
     for (const QString& path : files) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            err << QStringLiteral("quelbin: impossibile leggere %1: %2")
-                       .arg(path, file.errorString())
-                << '\n';
+        const std::optional<QByteArray> bytes = ReadCardFile(path, LargestVCardFile, err);
+        if (!bytes)
             return false;
-        }
-        const std::optional<QByteArray> bytes = ReadUpTo(file, LargestVCardFile);
-        if (file.error() != QFileDevice::NoError) {
-            err << QStringLiteral("quelbin: impossibile leggere %1: %2")
-                       .arg(path, file.errorString())
-                << '\n';
-            return false;
-        }
-        if (!bytes) {
-            err << QStringLiteral("quelbin: impossibile leggere %1: il file supera %2 MB")
-                       .arg(path)
-                       .arg(LargestVCardFile / (1024 * 1024))
-                << '\n';
-            return false;
-        }
         const std::vector<vcard::Contact> read = vcard::ReadVCards(*bytes, currentYear);
         contacts.insert(contacts.end(), read.begin(), read.end());
         for (std::size_t each = 0; each < read.size(); ++each)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -42,6 +43,28 @@ Descriptor OpenFileOrThrow(const QByteArray& path, int flags, mode_t mode) {
     Descriptor file = OpenFile(path, flags, mode);
     if (!file.isOpen())
         throw FileSystemError(errno, "open");
+    return file;
+}
+
+Descriptor OpenRegularFile(const QByteArray& path, int access) {
+    Descriptor file = OpenFile(path, access | O_NONBLOCK | O_NOCTTY);
+    if (!file.isOpen()) {
+        // The open's own answers for a folder opened for writing, and for a socket or a
+        // device without its driver.
+        if (errno == EISDIR || errno == ENXIO)
+            throw NotRegularFileError(errno);
+        throw FileSystemError(errno, "open");
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        throw FileSystemError(errno, "fstat");
+    if (S_ISDIR(status.st_mode))
+        throw NotRegularFileError(EISDIR);
+    if (!S_ISREG(status.st_mode))
+        throw NotRegularFileError(ENXIO);
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw FileSystemError(errno, "fcntl");
     return file;
 }
 

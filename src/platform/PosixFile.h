@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 namespace platform {
@@ -71,6 +72,23 @@ private:
 Descriptor OpenFile(const QByteArray& path, int flags, mode_t mode = 0);
 // The same; a failed open throws FileSystemError ("open").
 Descriptor OpenFileOrThrow(const QByteArray& path, int flags, mode_t mode = 0);
+
+// What opened at a path where a regular file was wanted, but is none: a folder, a pipe, a
+// device or a socket. Its error is EISDIR for a folder and ENXIO (the system's own answer for
+// a socket) for the others.
+class NotRegularFileError : public FileSystemError {
+public:
+    explicit NotRegularFileError(int error) : FileSystemError(error, "open") {}
+};
+
+// The regular file at path (links followed) opened with access (O_RDONLY or O_RDWR) and
+// O_CLOEXEC, for reading whatever the file holds. A pipe without a writer would hold the open
+// or the first read for good, and a device may never end or may answer the open itself, so
+// the file is opened without waiting and without becoming a controlling terminal, looked at
+// through the descriptor (so that nothing can be swapped in between) and kept only when it is
+// a regular file, which then reads as usual. Throws FileSystemError ("open") when the open
+// fails, NotRegularFileError when what opened is no regular file.
+Descriptor OpenRegularFile(const QByteArray& path, int access = O_RDONLY);
 
 // Reads until size bytes are in or the file ends; gives the count read, less than size only at
 // the file's end. Throws FileSystemError ("read").

@@ -1,6 +1,7 @@
 #include "platform/ProfileService.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/PosixFile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -172,15 +173,14 @@ Location Locate(const std::vector<IniLine>& lines, const QString& section, const
     return found;
 }
 
-// The whole file; nullopt when it cannot be read.
+// The whole file; nullopt when it cannot be read. A pipe or a device at the path cannot: it
+// would hold the program at the open or the first read, and no settings come from it.
 std::optional<QByteArray> ReadWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        return ReadWhole(OpenRegularFile(QFile::encodeName(path)));
+    } catch (const FileSystemError&) {
         return std::nullopt;
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return content;
+    }
 }
 
 QString CutToLength(const QString& value, int maxChars) {
@@ -323,6 +323,8 @@ bool ProfileService::writeString(const QString& fileName, const QString& section
     std::vector<IniLine> lines;
     if (QFileInfo::exists(path)) {
         // Never replace a file whose content could not be read: its other lines would be lost.
+        // Nor a pipe or a device that the user put there: the refusal tells them, where a
+        // file put in its place would take it away unseen.
         const std::optional<QByteArray> content = ReadWholeFile(path);
         if (!content)
             return false;

@@ -30,11 +30,12 @@ public:
     explicit ProfileService(const SettingsFolder& folder) : folder_(folder) {}
 
     // The stored value cut to maxChars characters, or fallback when the file, section or key
-    // is missing or the file cannot be read.
+    // is missing or the file cannot be read (a pipe, a device or a folder cannot).
     QString readString(const QString& fileName, const QString& section, const QString& key,
                        const QString& fallback, int maxChars) const;
     // Stores the value, creating the folder, file, section or key as needed; the file is
-    // replaced atomically. False when the write is refused or the value holds a line break.
+    // replaced atomically. False when the write is refused or the value holds a line break,
+    // and when something that cannot be read stands at the path: it is left in place.
     bool writeString(const QString& fileName, const QString& section, const QString& key,
                      const QString& value) const;
 

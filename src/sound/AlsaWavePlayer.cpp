@@ -1,12 +1,15 @@
 #include "sound/AlsaPcm.h"
 #include "sound/AlsaPlayers.h"
 
+#include "platform/PosixFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <sndfile.h>
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -73,8 +76,18 @@ public:
         if (!QFileInfo::exists(path))
             fail(QStringLiteral("The file was not found: %1").arg(path));
 
+        // The alarm's minute must not wait on a pipe or a device put in the sound's place.
+        Descriptor source;
+        try {
+            source = OpenRegularFile(QFile::encodeName(path));
+        } catch (const NotRegularFileError&) {
+            fail(QStringLiteral("Not a playable wave file: %1 (not a regular file)").arg(path));
+        } catch (const FileSystemError& error) {
+            fail(QStringLiteral("Not a playable wave file: %1 (%2)")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(error.error()))));
+        }
         SF_INFO info{};
-        SoundFilePtr file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
+        SoundFilePtr file(sf_open_fd(source.get(), SFM_READ, &info, SF_FALSE));
         if (!file)
             fail(QStringLiteral("Not a playable wave file: %1 (%2)")
                      .arg(path, QString::fromUtf8(sf_strerror(nullptr))));
@@ -98,6 +111,7 @@ public:
         path_ = path;
         channels_ = static_cast<unsigned int>(info.channels);
         sampleType_ = type;
+        source_ = std::move(source);
         file_ = std::move(file);
         pcm_ = std::move(pcm);
     }
@@ -129,6 +143,7 @@ public:
     void close() noexcept override {
         pcm_.reset();
         file_.reset();
+        source_ = Descriptor();
     }
 
     void stopWhen(const std::atomic<bool>* stop) noexcept override { stop_ = stop; }
@@ -191,6 +206,8 @@ private:
         return false;
     }
 
+    // The sound file reads from source_, which it does not close: declared first, closed last.
+    Descriptor source_;
     SoundFilePtr file_;
     PcmPtr pcm_;
     QString path_;

@@ -384,8 +384,8 @@ TEST_F(ImportVCardFilesTest, RefusesWithOneLineAndWritesNothing) {
     const Row rows[] = {
         {"an unreadable file among readable ones", [] {},
          QStringList{cards, dataFolder.filePath(QStringLiteral("manca.vcf"))}, "manca.vcf"},
-        // Read in bounded memory: a file past the bound (sparse, so that it costs no disk), or
-        // a device that never ends.
+        // Read in bounded memory: a file past the bound (sparse, so that it costs no disk); a
+        // device that never ends is no file of cards at all.
         {"a file one byte past the largest read",
          [&] {
              QFile big(dataFolder.filePath(QStringLiteral("grande.vcf")));
@@ -395,7 +395,7 @@ TEST_F(ImportVCardFilesTest, RefusesWithOneLineAndWritesNothing) {
          QStringList{cards, dataFolder.filePath(QStringLiteral("grande.vcf"))},
          "grande.vcf: il file supera 64 MB"},
         {"an endless device", [] {}, QStringList{QStringLiteral("/dev/zero")},
-         "/dev/zero: il file supera 64 MB"},
+         "/dev/zero: non è un file normale"},
         {"a window holds the lock", [&] { ASSERT_TRUE(windowLock.tryLock(0)); }, QStringList{cards},
          "Quelbin è aperto"},
         {"no event file",

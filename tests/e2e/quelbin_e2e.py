@@ -96,7 +96,13 @@ class QuelbinProcess:
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen(command, env=env, cwd=self.cwd, stdout=log,
                                             stderr=subprocess.STDOUT, start_new_session=True)
-        self.app = wait_for(self._find_app, what="quelbin on the accessibility bus")
+        try:
+            self.app = wait_for(self._find_app, what="quelbin on the accessibility bus")
+        except BaseException:
+            # No caller holds the process yet to end it: one that never showed up (stuck
+            # before its window) would outlive the test in a session of its own.
+            self.close()
+            raise
 
     def _find_app(self):
         if self.process.poll() is not None:

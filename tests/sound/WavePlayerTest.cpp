@@ -3,6 +3,7 @@
 #include "desktop/SoundModule.h"
 #include "support/HeldSoundCard.h"
 #include "support/ScopedAlsaConfig.h"
+#include "support/SpecialFiles.h"
 #include "support/WaveTestFiles.h"
 
 #include <QFile>
@@ -465,6 +466,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OpenErrorCase>& param) {
         return std::string(param.param.name);
     });
+
+// The alarm's minute must not wait on a pipe or a device where the sound should be: the open
+// fails at once, as for a file that is no wave file, and the alarm goes on with its beeps.
+class WaveFileIsSpecial : public SpecialFileTest {
+protected:
+    QString specialName() const override { return QStringLiteral("Quelbin.wav"); }
+
+    std::unique_ptr<WavePlayer> player_ = CreateAlsaWavePlayer();
+};
+
+TEST_P(WaveFileIsSpecial, FailsTheOpenAtOnce) {
+    EXPECT_EQ(OutcomeWithin([&] {
+                  try {
+                      player_->open(special());
+                      return std::string("opened");
+                  } catch (const MediaError& error) {
+                      return error.text().toStdString();
+                  }
+              }),
+              QStringLiteral("Not a playable wave file: %1 (not a regular file)")
+                  .arg(special())
+                  .toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, WaveFileIsSpecial, testing::ValuesIn(AllSpecialFiles),
+                         SpecialFileCaseName);
 
 } // namespace
 } // namespace platform

@@ -61,10 +61,11 @@ class LongDataFolder(unittest.TestCase):
         self.addCleanup(quelbin.close)
 
         # The day's reminder is the first box: the events were read.
-        reminder = wait_for(lambda: self.alert_starting(quelbin, "Oggi ricordati il Compleanno "
-                                                                 "di Lunga"),
-                            what="the day's reminder")
-        self.assertIsNone(self.alert_starting(quelbin, MISSING))
+        def first_box():
+            if self.alert_starting(quelbin, MISSING):
+                self.fail("the window said %r" % MISSING)
+            return self.alert_starting(quelbin, "Oggi ricordati il Compleanno di Lunga")
+        reminder = wait_for(first_box, what="the day's reminder")
         quelbin.press(quelbin.find_in(reminder, "OK", "push button"))
         window_by_title(RUNNING_TITLE)
         self.assertIsNone(self.alert_starting(quelbin, MISSING))

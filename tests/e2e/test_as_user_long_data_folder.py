@@ -9,8 +9,8 @@ import subprocess
 import sys
 import unittest
 
-from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, binary_from_argv, event_file_bytes,
-                         faked_time, make_home, wait_for, window_by_title)
+from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, binary_from_argv, faked_time, make_home,
+                         prepare_home, wait_for, window_by_title)
 
 import pyatspi  # noqa: E402  (after quelbin_e2e, which quiets its deprecation warnings)
 
@@ -31,14 +31,10 @@ class LongDataFolder(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.home, True)
         self.data = os.path.join(self.home, *[FOLDER_NAME] * NESTING)
         self.assertGreater(len(self.data), 1023)
-        os.makedirs(self.data)
-        with open(os.path.join(self.data, "Quelbin.Ric"), "wb") as ric:
-            ric.write(event_file_bytes([("Lunga", (1990, 6, 15), "Compleanno")]))
+        prepare_home(self.home, [("Lunga", (1990, 6, 15), "Compleanno")],
+                     "dayBefore=3\ncheckDay=TRUE\n", data=self.data)
         self.settings = os.path.join(self.home, ".config", "quelbin", "Quelbin.Ini")
-        os.makedirs(os.path.dirname(self.settings))
         self.path_line = "path=%s/" % self.data
-        with open(self.settings, "w", encoding="utf-8") as ini:
-            ini.write("[setup]\n%s\ndayBefore=3\ncheckDay=TRUE\n" % self.path_line)
 
     def test_upcoming_lists_the_events_of_the_long_folder(self):
         env = {key: value for key, value in os.environ.items()

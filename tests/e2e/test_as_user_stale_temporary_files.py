@@ -11,8 +11,8 @@ import sys
 import time
 import unittest
 
-from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, binary_from_argv, event_file_bytes,
-                         make_home, read, window_by_title)
+from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, binary_from_argv, make_home,
+                         prepare_home, read, window_by_title)
 
 BINARY = None
 
@@ -58,15 +58,9 @@ class StaleTemporaryFiles(unittest.TestCase):
             self.skipTest("root's files are not a user's; run through as_ordinary_user.sh")
         self.home = make_home()
         self.addCleanup(shutil.rmtree, self.home, True)
-        self.folders = {"data": os.path.join(self.home, "dati"),
-                        "settings": os.path.join(self.home, ".config", "quelbin")}
-        for folder in self.folders.values():
-            os.makedirs(folder)
-        self.event_file = os.path.join(self.folders["data"], "Quelbin.Ric")
-        with open(self.event_file, "wb") as ric:
-            ric.write(event_file_bytes([("Anna Bianchi", (1990, 5, 17), "Compleanno")]))
-        with open(os.path.join(self.folders["settings"], "Quelbin.Ini"), "w") as ini:
-            ini.write("[setup]\npath=%s/\n" % self.folders["data"])
+        data = prepare_home(self.home, [("Anna Bianchi", (1990, 5, 17), "Compleanno")])
+        self.folders = {"data": data, "settings": os.path.join(self.home, ".config", "quelbin")}
+        self.event_file = os.path.join(data, "Quelbin.Ric")
         # What a link leads to: an old file of the right name pattern, outside the folders.
         self.elsewhere = os.path.join(self.home, "altrove")
         os.mkdir(self.elsewhere)

@@ -4,6 +4,7 @@ folder open to others) neither keeps that user's clock from running nor hears of
 the user's second start still brings the running copy forward and ends, and the other user's
 listener is never reached. Runs as root, which acts as the two ordinary users."""
 
+import contextlib
 import hashlib
 import os
 import shutil
@@ -13,8 +14,8 @@ import sys
 import tempfile
 import unittest
 
-from quelbin_e2e import (RUNNING_TITLE, as_user, binary_from_argv, event_file_bytes,
-                         is_minimised, two_ordinary_users, wait_for, window_by_title)
+from quelbin_e2e import (RUNNING_TITLE, as_user, binary_from_argv, is_minimised, prepare_home,
+                         two_ordinary_users, wait_for, window_by_title)
 
 BINARY = None
 
@@ -70,14 +71,13 @@ def folder_open_to_all():
 
 def end_group(process):
     """Ends the process and everything it started (its own session)."""
-    if process.poll() is None:
-        try:
-            os.killpg(process.pid, signal.SIGTERM)
+    for ending in (signal.SIGTERM, signal.SIGKILL):
+        if process.poll() is not None:
+            break
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, ending)
+        with contextlib.suppress(subprocess.TimeoutExpired):
             process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
     process.wait()
 
 
@@ -104,16 +104,9 @@ class InstanceSocketOfTwoUsers(unittest.TestCase):
         goes straight into the clock. Gives the home and the settings folder."""
         home = tempfile.mkdtemp(prefix="quelbin-home-")
         self.addCleanup(shutil.rmtree, home, True)
-        data = os.path.join(home, "dati")
-        settings = os.path.join(home, ".config", "quelbin")
-        os.makedirs(data)
-        os.makedirs(settings)
-        with open(os.path.join(data, "Quelbin.Ric"), "wb") as ric:
-            ric.write(event_file_bytes([("Anna Bianchi", (1990, 5, 17), "Compleanno")]))
-        with open(os.path.join(settings, "Quelbin.Ini"), "w") as ini:
-            ini.write("[setup]\npath=%s/\n" % data)
+        prepare_home(home, [("Anna Bianchi", (1990, 5, 17), "Compleanno")])
         subprocess.run(["chown", "-R", "%s:" % self.user_a, home], check=True)
-        return home, settings
+        return home, os.path.join(home, ".config", "quelbin")
 
     def start_listener_of_b(self, paths, log_path):
         with open(log_path, "wb") as log:

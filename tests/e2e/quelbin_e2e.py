@@ -265,6 +265,19 @@ def start_in_a_home_of_its_own(test, binary):
     test.rescue_folder = os.path.join(test.home, ".local", "state", "quelbin")
 
 
+def start_with_a_runtime_folder(test, binary):
+    """Starts a fresh program past its first start for a unittest case, in a home of its own
+    with a runtime folder of its own (XDG_RUNTIME_DIR, as a desktop session has), where it
+    listens for a second start. Sets on the case: quelbin and runtime."""
+    home = make_home()
+    test.addCleanup(shutil.rmtree, home, ignore_errors=True)
+    test.runtime = os.path.join(home, "runtime")
+    os.mkdir(test.runtime, 0o700)
+    test.quelbin = QuelbinProcess(binary, home=home, extra_env={"XDG_RUNTIME_DIR": test.runtime})
+    test.addCleanup(test.quelbin.close)
+    test.quelbin.answer_first_start()
+
+
 def type_event_in_the_events_window(quelbin, name, date_text):
     """Opens the events window from the menu and enters a new event (the type the editor
     offers) through Inserisci; returns once the editor has closed."""

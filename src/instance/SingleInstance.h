@@ -87,11 +87,11 @@ private:
     std::list<std::unique_ptr<Caller>> callers_;
 };
 
-// The local socket path for a settings folder, in a folder only this user can enter:
-// $XDG_RUNTIME_DIR when it is set and is such a folder, else quelbin-<uid> in the temporary
-// folder, made for the purpose; where another user has taken that name, the settings folder
-// itself when it is this user's and no one else can write in it. Empty, with the reasons in
-// problem, when none is usable.
+// The local socket path for a settings folder, in a folder where no one else can put a file:
+// $XDG_RUNTIME_DIR when it is set and only this user can enter it, else quelbin-<uid> in the
+// temporary folder, made for the purpose and closed to others; where another user has taken
+// that name, the settings folder itself when it is this user's and no one else can write in
+// it. Empty, with the reasons in problem, when none is usable.
 QString SingleInstanceServerPath(const QString& canonicalSettingsFolder,
                                  QString* problem = nullptr);
 

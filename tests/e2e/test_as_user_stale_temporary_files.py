@@ -1,7 +1,7 @@
 """Temporary files that killed saves left beside the program's files (older than the running
 copy, named as the atomic replace names them, this user's own regular files) are removed as the
-window starts and as --import-vcard saves the event file. A temporary file younger than the
-start (another copy's save under way), a name that only looks alike, a link and a folder of
+window starts and as --import-vcard saves the event file. A temporary file written just before
+the start (another copy's save under way), a name that only looks alike, a link and a folder of
 such a name are kept. Run as an ordinary user: the files are the user's own."""
 
 import os

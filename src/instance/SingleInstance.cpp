@@ -64,10 +64,14 @@ QString PrivateFolderProblem(const QString& path, uid_t owner, FolderUse use) {
         return SystemError();
     if (status.st_uid != owner)
         return QStringLiteral("it belongs to another user");
-    if ((status.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+    const mode_t othersRights =
+        use == FolderUse::CheckNoOtherWriter ? (S_IWGRP | S_IWOTH) : (S_IRWXG | S_IRWXO);
+    if ((status.st_mode & othersRights) == 0)
         return {};
     if (use == FolderUse::CheckOnly)
         return QStringLiteral("other users can enter it");
+    if (use == FolderUse::CheckNoOtherWriter)
+        return QStringLiteral("other users can write in it");
     // Our own folder, loosened by hand: only its owner could do that, and whatever another
     // user may have left in it meanwhile is never trusted (the socket is replaced, and a peer
     // of another user is not taken for the running copy), so closing it again is safe.
@@ -97,6 +101,17 @@ QString SingleInstanceServerPath(const QString& canonicalSettingsFolder, QString
         return folder + name;
     problems << QStringLiteral("%1: %2").arg(
         folder, refused.isEmpty() ? QStringLiteral("the path is too long for a socket") : refused);
+    // Taken by another user (or unusable): the settings folder, where the lock lies, serves
+    // when no one else can put or replace a file in it. Others may see the socket there, as
+    // they see the lock, but cannot connect to it (it is this user's alone), and every later
+    // start of this user finds the same name the same way.
+    const QString unshared =
+        PrivateFolderProblem(canonicalSettingsFolder, ::getuid(), FolderUse::CheckNoOtherWriter);
+    if (unshared.isEmpty() && FitsSocketAddress(canonicalSettingsFolder + name))
+        return canonicalSettingsFolder + name;
+    problems << QStringLiteral("%1: %2").arg(
+        canonicalSettingsFolder,
+        unshared.isEmpty() ? QStringLiteral("the path is too long for a socket") : unshared);
     if (problem)
         *problem = problems.join(QStringLiteral("; "));
     return {};

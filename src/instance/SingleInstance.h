@@ -87,9 +87,11 @@ private:
     std::list<std::unique_ptr<Caller>> callers_;
 };
 
-// The local socket path for a settings folder, in a folder only this user can enter:
-// $XDG_RUNTIME_DIR when it is set and is such a folder, else quelbin-<uid> in the temporary
-// folder, made for the purpose. Empty, with the reason in problem, when neither is usable.
+// The local socket path for a settings folder, in a folder where no one else can put a file:
+// $XDG_RUNTIME_DIR when it is set and only this user can enter it, else quelbin-<uid> in the
+// temporary folder, made for the purpose and closed to others; where another user has taken
+// that name, the settings folder itself when it is this user's and no one else can write in
+// it. Empty, with the reasons in problem, when none is usable.
 QString SingleInstanceServerPath(const QString& canonicalSettingsFolder,
                                  QString* problem = nullptr);
 
@@ -98,11 +100,14 @@ enum class FolderUse {
     CheckOnly,
     // The program's own folder: made when missing, closed to others when found open.
     MakeOrTighten,
+    // A folder of the user's that others may enter but where only its owner may add, remove
+    // or rename files (the settings folder): only looked at.
+    CheckNoOtherWriter,
 };
 
-// Why the folder at path is not one only owner can enter (not a folder or a link to one,
-// another owner, others may enter it); empty when it is, after making or tightening it as use
-// allows.
+// Why the folder at path is not one only owner can enter, or with CheckNoOtherWriter write in
+// (not a folder or a link to one, another owner, others may enter or write in it); empty when
+// it is, after making or tightening it as use allows.
 QString PrivateFolderProblem(const QString& path, uid_t owner, FolderUse use);
 
 } // namespace platform

@@ -218,18 +218,38 @@ def read(path):
 
 
 def event_file_bytes(events):
-    """An event file as the program writes it, of (name, (year, month, day), type) each."""
+    """An event file as the program writes it, of (name, date, type) each, the date a
+    datetime.date or (year, month, day)."""
     epoch = datetime.date(1899, 12, 30)
 
     def text_field(text, width):
         data = text.encode("cp1252")
+        assert len(data) <= width, text
         return bytes([len(data)]) + data + bytes(width - len(data))
+
+    def day_value(date):
+        day = date if isinstance(date, datetime.date) else datetime.date(*date)
+        return struct.pack("<d", float((day - epoch).days))
     # The fixed date of every header, 17 May 1999.
     header = (text_field("Quelbin Team", 20) + text_field("Quelbin 2.37.0", 22)
-              + struct.pack("<d", 36297.0))
-    return header + b"".join(
-        struct.pack("<d", float((datetime.date(*date) - epoch).days)) + text_field(name, 30)
-        + text_field(kind, 12) for name, date, kind in events)
+              + day_value((1999, 5, 17)))
+    return header + b"".join(day_value(date) + text_field(name, 30) + text_field(kind, 12)
+                             for name, date, kind in events)
+
+
+def prepare_home(home, events, settings="", data=None):
+    """Leaves home as a user's after the first start: its settings file names the data folder
+    (data, else "dati" in home), which holds an event file of events; settings are further
+    lines of the setup section. Gives the data folder."""
+    data = data or os.path.join(home, "dati")
+    os.makedirs(data)
+    with open(os.path.join(data, "Quelbin.Ric"), "wb") as ric:
+        ric.write(event_file_bytes(events))
+    config = os.path.join(home, ".config", "quelbin")
+    os.makedirs(config)
+    with open(os.path.join(config, "Quelbin.Ini"), "w", encoding="utf-8") as ini:
+        ini.write("[setup]\npath=%s/\n%s" % (data, settings))
+    return data
 
 
 def start_in_a_home_of_its_own(test, binary):
@@ -249,6 +269,19 @@ def start_in_a_home_of_its_own(test, binary):
     test.event_file = os.path.join(test.data, "Quelbin.Ric")
     test.stored_before = read(test.event_file)
     test.rescue_folder = os.path.join(test.home, ".local", "state", "quelbin")
+
+
+def start_with_a_runtime_folder(test, binary):
+    """Starts a fresh program past its first start for a unittest case, in a home of its own
+    with a runtime folder of its own (XDG_RUNTIME_DIR, as a desktop session has), where it
+    listens for a second start. Sets on the case: quelbin and runtime."""
+    home = make_home()
+    test.addCleanup(shutil.rmtree, home, ignore_errors=True)
+    test.runtime = os.path.join(home, "runtime")
+    os.mkdir(test.runtime, 0o700)
+    test.quelbin = QuelbinProcess(binary, home=home, extra_env={"XDG_RUNTIME_DIR": test.runtime})
+    test.addCleanup(test.quelbin.close)
+    test.quelbin.answer_first_start()
 
 
 def type_event_in_the_events_window(quelbin, name, date_text):

@@ -9,38 +9,16 @@ import datetime
 import os
 import shutil
 import stat
-import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 
 from calendar_readers import occurrences_by_libical, read_calendar
-from quelbin_e2e import binary_from_argv, faked_time
+from quelbin_e2e import binary_from_argv, event_file_bytes, faked_time
 
 BINARY = None
-EPOCH = datetime.date(1899, 12, 30)
 FAULT = "File eventi mancante o errato.\n"
-
-
-def text_field(text, width):
-    encoded = text.encode("cp1252")[:width]
-    return bytes([len(encoded)]) + encoded.ljust(width, b"\0")
-
-
-def day_value(day):
-    return struct.pack("<d", float((day - EPOCH).days))
-
-
-def event_file(events):
-    """The bytes of an event file: the header, then one record per (name, date, type)."""
-    header = (text_field("Quelbin Team", 20) + text_field("Quelbin 2.37.0", 22) +
-              day_value(datetime.date(1999, 5, 17)))
-    assert len(header) == 52
-    records = [day_value(day) + text_field(name, 30) + text_field(kind, 12)
-               for name, day, kind in events]
-    assert all(len(record) == 52 for record in records)
-    return header + b"".join(records)
 
 
 EVENTS = [
@@ -66,7 +44,7 @@ class EventCommands(unittest.TestCase):
 
     def write_events(self, events):
         with open(os.path.join(self.data, "Quelbin.Ric"), "wb") as ric:
-            ric.write(event_file(events))
+            ric.write(event_file_bytes(events))
 
     def remove_home(self):
         for folder, _, _ in os.walk(self.home):

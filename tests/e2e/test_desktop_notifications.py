@@ -12,7 +12,6 @@ import datetime
 import json
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -20,13 +19,13 @@ import time
 import unittest
 
 from quelbin_e2e import pyatspi  # the same module, its warnings already silenced
-from quelbin_e2e import LIBFAKETIME, QuelbinProcess, binary_from_argv, make_home, wait_for
+from quelbin_e2e import (LIBFAKETIME, QuelbinProcess, binary_from_argv, make_home, prepare_home,
+                         wait_for)
 
 BINARY = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The day of every test: its alarm at 07.30, a birthday today and a name day in two days.
 DAY = datetime.date(2026, 12, 30)
-EPOCH = datetime.date(1899, 12, 30)
 WAIT = 60
 
 
@@ -79,34 +78,11 @@ class NotificationService:
         self.process.stdout.close()
 
 
-def text_field(text, width):
-    encoded = text.encode("cp1252")[:width]
-    return bytes([len(encoded)]) + encoded.ljust(width, b"\0")
-
-
-def day_value(day):
-    return struct.pack("<d", float((day - EPOCH).days))
-
-
-def event_file(events):
-    """The bytes of an event file: the header, then one record per (name, date, type)."""
-    header = (text_field("Quelbin Team", 20) + text_field("Quelbin 2.37.0", 22) +
-              day_value(datetime.date(1999, 5, 17)))
-    return header + b"".join(day_value(day) + text_field(name, 30) + text_field(kind, 12)
-                             for name, day, kind in events)
-
-
-def prepare_home(home, events, messages=False):
+def prepare_home_with_sound(home, events, messages=False):
     """A home whose settings name its data folder, with the events, the reminders checked at
     every start, and a silent sound device; gives the data folder."""
-    data = os.path.join(home, "dati")
-    os.makedirs(data)
-    with open(os.path.join(data, "Quelbin.Ric"), "wb") as ric:
-        ric.write(event_file(events))
-    os.makedirs(os.path.join(home, ".config", "quelbin"))
-    with open(os.path.join(home, ".config", "quelbin", "Quelbin.Ini"), "w") as ini:
-        ini.write("[setup]\npath=%s/\ndayBefore=4\ncheckDay=TRUE\nmessages=%s\n"
-                  % (data, "TRUE" if messages else "FALSE"))
+    data = prepare_home(home, events, "dayBefore=4\ncheckDay=TRUE\nmessages=%s\n"
+                        % ("TRUE" if messages else "FALSE"))
     with open(os.path.join(home, "asound.conf"), "w") as alsa:
         alsa.write("</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n")
     return data
@@ -123,7 +99,7 @@ class Run:
     def __init__(self, test, events=(), messages=False, service=True):
         self.home = make_home()
         test.addCleanup(shutil.rmtree, self.home, True)
-        data = prepare_home(self.home, events, messages)
+        data = prepare_home_with_sound(self.home, events, messages)
         # Half a minute into the minute that the alarm field starts with: the first tick,
         # however late, cannot ring that minute's alarm.
         self.clock = FileClock(self.home, at(7, 10, 30))

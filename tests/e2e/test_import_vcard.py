@@ -11,29 +11,11 @@ import sys
 import unittest
 
 from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, binary_from_argv, make_home,
-                         window_by_title)
+                         prepare_home, read, window_by_title)
 
 BINARY = None
 
-# The fixed date of every header, 17 May 1999, in days from 30 December 1899.
-STAMP = 36297.0
 EPOCH = datetime.date(1899, 12, 30)
-
-
-def text_field(text, width):
-    data = text.encode("cp1252")
-    return bytes([len(data)]) + data + bytes(width - len(data))
-
-
-def days(year, month, day):
-    return float((datetime.date(year, month, day) - EPOCH).days)
-
-
-def event_file(events):
-    header = (text_field("Quelbin Team", 20) + text_field("Quelbin 2.37.0", 22)
-              + struct.pack("<d", STAMP))
-    return header + b"".join(struct.pack("<d", days(*date)) + text_field(name, 30)
-                             + text_field(kind, 12) for name, date, kind in events)
 
 
 def records(data):
@@ -58,24 +40,12 @@ WEB = ("BEGIN:VCARD\nVERSION:4.0\nFN:Anna Bianchi\nBDAY:1990-05-17T00:00:00Z\nEN
        "BEGIN:VCARD\nVERSION:3.0\nFN:Senza Data\nEND:VCARD\n").encode()
 
 
-def read(path):
-    with open(path, "rb") as file:
-        return file.read()
-
-
 class ImportVCard(unittest.TestCase):
     def setUp(self):
         self.home = make_home()
         self.addCleanup(shutil.rmtree, self.home, True)
-        self.data = os.path.join(self.home, "dati")
-        os.mkdir(self.data)
+        self.data = prepare_home(self.home, [("Anna Bianchi", (1990, 5, 17), "Compleanno")])
         self.event_path = os.path.join(self.data, "Quelbin.Ric")
-        with open(self.event_path, "wb") as file:
-            file.write(event_file([("Anna Bianchi", (1990, 5, 17), "Compleanno")]))
-        config = os.path.join(self.home, ".config", "quelbin")
-        os.makedirs(config)
-        with open(os.path.join(config, "Quelbin.Ini"), "w", encoding="utf-8") as ini:
-            ini.write(f"[setup]\npath={self.data}/\n")
         self.cards = []
         for name, content in (("telefono.vcf", PHONE), ("rubrica web.vcf", WEB)):
             path = os.path.join(self.home, name)

@@ -3,16 +3,14 @@ comes back to the clock window from another of the program's own windows. A rest
 task bar or a second start brings the program back for good, so its setup dialog stays within
 reach; and closing the event editor gives the focus back to the events window."""
 
-import os
-import shutil
 import subprocess
 import sys
 import threading
 import time
 import unittest
 
-from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, activate_window, active_window,
-                         binary_from_argv, is_minimised, make_home, set_in_settings, wait_for,
+from quelbin_e2e import (RUNNING_TITLE, activate_window, active_window, binary_from_argv,
+                         is_minimised, set_in_settings, start_with_a_runtime_folder, wait_for,
                          window_by_title)
 
 import pyatspi  # noqa: E402  (after quelbin_e2e, which quiets its deprecation warnings)
@@ -79,15 +77,7 @@ def stays_on_screen(window_id, seconds=STAYS_FOR):
 
 class MinimizeOption(unittest.TestCase):
     def setUp(self):
-        home = make_home()
-        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
-        # A runtime folder of the test's own, as a desktop session has, for a second start.
-        self.runtime = os.path.join(home, "runtime")
-        os.mkdir(self.runtime, 0o700)
-        self.quelbin = QuelbinProcess(BINARY, home=home,
-                                      extra_env={"XDG_RUNTIME_DIR": self.runtime})
-        self.addCleanup(self.quelbin.close)
-        self.quelbin.answer_first_start()
+        start_with_a_runtime_folder(self, BINARY)
         self.clock = window_by_title(RUNNING_TITLE)
         self.clock_frame = wait_for(self._clock_frame, timeout=DEADLINE,
                                     what="the clock window on the accessibility bus")

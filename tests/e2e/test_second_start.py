@@ -2,7 +2,6 @@
 file; a copy killed without a chance to clean up does not keep the next start out."""
 
 import os
-import shutil
 import signal
 import subprocess
 import sys
@@ -10,7 +9,7 @@ import time
 import unittest
 
 from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, binary_from_argv, is_minimised,
-                         make_home, wait_for, window_by_title)
+                         start_with_a_runtime_folder, wait_for, window_by_title)
 
 import pyatspi  # noqa: E402  (after quelbin_e2e, which quiets its deprecation warnings)
 
@@ -52,15 +51,7 @@ def quelbin_on_the_bus():
 
 class SecondStart(unittest.TestCase):
     def setUp(self):
-        home = make_home()
-        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
-        # A runtime folder of the test's own, as a desktop session has, for the socket.
-        self.runtime = os.path.join(home, "runtime")
-        os.mkdir(self.runtime, 0o700)
-        self.quelbin = QuelbinProcess(BINARY, home=home,
-                                      extra_env={"XDG_RUNTIME_DIR": self.runtime})
-        self.addCleanup(self.quelbin.close)
-        self.quelbin.answer_first_start()
+        start_with_a_runtime_folder(self, BINARY)
         self.window = window_by_title(RUNNING_TITLE)
         self.event_file = os.path.join(self.quelbin.cwd, "Quelbin.Ric")
         self.settings_file = self.quelbin.settings_path()

@@ -501,6 +501,14 @@ TEST(PrivateFolderProblem, UsesMakesOrTightensOnlyAFolderOfThisUserAlone) {
         {"another user's", folderWithMode(0700), FolderUse::MakeOrTighten, me + 1, false, 0700},
         {"another user's, open to all", folderWithMode(0777), FolderUse::MakeOrTighten, me + 1,
          false, 0777},
+        {"ours, 0755, no one else writes", folderWithMode(0755), FolderUse::CheckNoOtherWriter, me,
+         true, 0755},
+        {"ours, 0775, the group writes", folderWithMode(0775), FolderUse::CheckNoOtherWriter, me,
+         false, 0775},
+        {"ours, 0757, others write", folderWithMode(0757), FolderUse::CheckNoOtherWriter, me, false,
+         0757},
+        {"another user's, 0755, no one else writes", folderWithMode(0755),
+         FolderUse::CheckNoOtherWriter, me + 1, false, 0755},
         {"a link to a folder of ours",
          [&](const QString& path) { ASSERT_TRUE(QFile::link(target, path)); },
          FolderUse::MakeOrTighten, me, false, 0},
@@ -593,37 +601,62 @@ const passwd* OrdinaryTestUser() {
 }
 
 // Another user took the program's folder in the shared temporary folder first and listens
-// there: its program is never asked, and a second copy of ours is still refused.
-TEST_F(SingleInstanceTest, AnotherUsersFolderInTheTemporaryFolderIsRefusedAndTheLockStillGuards) {
+// there: its program is never asked. The socket goes in the settings folder instead, where a
+// later start reaches the running copy; where others may write there too, there is no socket,
+// and the lock alone still refuses a second copy.
+TEST_F(SingleInstanceTest, AnotherUsersFolderInTheTemporaryFolderIsNeverAsked) {
     const passwd* other = OrdinaryTestUser();
     if (!other)
         GTEST_SKIP() << "needs root and the user quelbintest (tests/e2e/as_ordinary_user.sh "
                         "creates it)";
-    // A shared temporary folder as /tmp is: sticky, open to all.
-    const QString shared = temp.path() + QStringLiteral("/tmp");
-    ASSERT_EQ(::mkdir(QFile::encodeName(shared).constData(), 0700), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    struct Case {
+        const char* what;
+        mode_t settingsFolderMode;
+        bool socketInTheSettingsFolder;
+        Claim laterClaim;
+    };
+    const Case cases[] = {
+        {"settings folder of this user alone", 0755, true, Claim::HandedOver},
+        {"settings folder others may write in", 0777, false, Claim::NoAnswer},
+    };
     ASSERT_EQ(::chmod(QFile::encodeName(temp.path()).constData(), 0755), 0);
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    // The socket's own name, the same in every folder.
-    const QString name = QFileInfo(platform::SingleInstanceServerPath(canonical)).fileName();
-    ScopedEnv tmpdir{"TMPDIR", shared};
-    ScopedEnv noRuntime{"XDG_RUNTIME_DIR", std::nullopt};
-    const QString planted = shared + QStringLiteral("/quelbin-%1").arg(::getuid());
-    OtherUsersListener listener(*other, planted, planted + u'/' + name);
-    ASSERT_TRUE(listener.listening());
+    int number = 0;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        ++number;
+        const QString settings = folderNamed(QStringLiteral("quelbin%1").arg(number));
+        ASSERT_TRUE(QDir().mkpath(settings));
+        ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), row.settingsFolderMode), 0);
+        const QString canonical = QFileInfo(settings).canonicalFilePath();
+        // The socket's own name, the same in every folder (here the runtime folder's).
+        const QString name = QFileInfo(platform::SingleInstanceServerPath(canonical)).fileName();
+        ScopedEnv noRuntime{"XDG_RUNTIME_DIR", std::nullopt};
+        // A shared temporary folder as /tmp is: sticky, open to all.
+        const QString shared = temp.path() + QStringLiteral("/tmp%1").arg(number);
+        ASSERT_EQ(::mkdir(QFile::encodeName(shared).constData(), 0700), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        ScopedEnv tmpdir{"TMPDIR", shared};
+        const QString planted = shared + QStringLiteral("/quelbin-%1").arg(::getuid());
+        OtherUsersListener listener(*other, planted, planted + u'/' + name);
+        ASSERT_TRUE(listener.listening());
 
-    QString problem;
-    EXPECT_EQ(platform::SingleInstanceServerPath(canonical, &problem), QString());
-    EXPECT_TRUE(problem.contains(planted)) << problem.toStdString();
+        QString problem;
+        const QString path = platform::SingleInstanceServerPath(canonical, &problem);
+        EXPECT_EQ(path.startsWith(canonical + u'/'), row.socketInTheSettingsFolder)
+            << path.toStdString();
+        EXPECT_EQ(path.isEmpty(), !row.socketInTheSettingsFolder) << path.toStdString();
+        if (path.isEmpty()) {
+            EXPECT_TRUE(problem.contains(planted)) << problem.toStdString();
+        }
 
-    SingleInstance first(folder);
-    ASSERT_EQ(first.claim(), Claim::Taken);
-    EXPECT_TRUE(first.report().contains(QStringLiteral("another user")))
-        << first.report().toStdString();
-    const LaterStart later = StartAgain(folder, 1s);
-    EXPECT_EQ(later.claim, Claim::NoAnswer) << later.report.toStdString();
+        SingleInstance first(settings);
+        ASSERT_EQ(first.claim(), Claim::Taken);
+        QSignalSpy requested(&first, &SingleInstance::activationRequested);
+        const LaterStart later = StartAgain(settings, 1s);
+        EXPECT_EQ(later.claim, row.laterClaim) << later.report.toStdString();
+        // Handed over to this user's own copy, never to the listener planted by the other.
+        EXPECT_EQ(requested.count(), row.laterClaim == Claim::HandedOver ? 1 : 0);
+    }
 }
 
 // A socket at our path whose listener runs as another user is not our running copy, even in

@@ -116,7 +116,7 @@ class PlantedLinks(unittest.TestCase):
                 self.assertIn(b"non viene seguito", run.stderr)
                 self.assertEqual(sorted(os.listdir(shared)), ["eventi.ics"])
                 self.assertEqual(sorted(os.listdir(self.home)),
-                                 [".bashrc", ".config", ".profile", "amici.vcf"])
+                                 [".bashrc", ".config", ".profile", "amici.vcf", "dati"])
         # A's own link in the same folder is A's to follow.
         own = os.path.join(shared, "mio.ics")
         calendar = self.file_of_a(os.path.join(self.home, "mio.ics"), b"", 0o600)

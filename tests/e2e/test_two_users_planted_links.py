@@ -25,8 +25,6 @@ from test_as_user_event_commands import EVENTS, event_file
 BINARY = None
 BASHRC = b"# ~/.bashrc di A\nexport SEGRETO_BASHRC=pane-e-vino\n"
 PROFILE = b"# ~/.profile di A\nexport SEGRETO_PROFILE=mare-e-monti\n"
-CARD = (b"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nuova Amica\r\nBDAY:1990-05-17\r\n"
-        b"END:VCARD\r\n")
 
 
 class PlantedLinks(unittest.TestCase):
@@ -42,7 +40,6 @@ class PlantedLinks(unittest.TestCase):
                                        self.a.pw_gid)
         self.bashrc = self.file_of_a(os.path.join(self.home, ".bashrc"), BASHRC, 0o644)
         self.profile = self.file_of_a(os.path.join(self.home, ".profile"), PROFILE, 0o644)
-        self.card = self.file_of_a(os.path.join(self.home, "amici.vcf"), CARD, 0o600)
 
     def make_folder(self, name, mode, uid, gid):
         path = os.path.join(self.root, name)
@@ -116,7 +113,7 @@ class PlantedLinks(unittest.TestCase):
                 self.assertIn(b"non viene seguito", run.stderr)
                 self.assertEqual(sorted(os.listdir(shared)), ["eventi.ics"])
                 self.assertEqual(sorted(os.listdir(self.home)),
-                                 [".bashrc", ".config", ".profile", "amici.vcf", "dati"])
+                                 [".bashrc", ".config", ".profile", "dati"])
         # A's own link in the same folder is A's to follow.
         own = os.path.join(shared, "mio.ics")
         calendar = self.file_of_a(os.path.join(self.home, "mio.ics"), b"", 0o600)

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -83,9 +84,26 @@ QString ProgramFileRefusal(const QString& file, const QString& own) {
         .arg(file, own);
 }
 
+// A link on the way to file that another user can have planted or moved, which a write does
+// not follow.
+bool LeadsThroughARefusedLink(const QString& file) {
+    try {
+        platform::WriteTarget(file);
+    } catch (const platform::FileSystemError& error) {
+        return error.error() == EACCES;
+    }
+    return false;
+}
+
 // Why the export may not write target, in one line; nothing when it may.
 std::optional<QString> RefusalOf(const EventCommandPlace& place, const ExportTarget& target) {
     const QString& file = target.file;
+    // Told before anything at the link's end is looked at: neither --force nor what the file
+    // holds changes it.
+    if (LeadsThroughARefusedLink(file))
+        return QStringLiteral("quelbin: %1 passa per un collegamento che un altro utente può "
+                              "aver messo o spostato: non viene seguito")
+            .arg(file);
     if (const std::optional<QString> own =
             ProgramFileReachedBy(file, ProgramFiles(ProgramFilePlacesOf(place.settings))))
         return ProgramFileRefusal(file, *own);

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/StaleTemporaryFiles.h"
+#include "platform/WritePath.h"
 
 #include <QFile>
 
@@ -17,9 +18,6 @@ namespace {
 
 // The errno with which hard links fail while a test refuses them; 0 otherwise.
 int refusedHardLinkError = 0;
-
-// As many links in a chain as the kernel itself follows.
-constexpr int MaxLinksFollowed = 40;
 
 [[noreturn]] void Fail(const char* call) {
     throw FileSystemError(errno, call);
@@ -181,21 +179,6 @@ FileIdentity IdentityFrom(const struct stat& status) {
             static_cast<qint64>(status.st_mtim.tv_nsec)};
 }
 
-// The text of the symbolic link at path.
-QByteArray LinkText(const QByteArray& path) {
-    QByteArray text(256, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t length = ::readlink(path.constData(), text.data(), text.size());
-        if (length < 0)
-            Fail("readlink");
-        if (length < text.size()) {
-            text.truncate(length);
-            return text;
-        }
-        text.resize(text.size() * 2);
-    }
-}
-
 } // namespace
 
 std::optional<FileIdentity> IdentityOf(const QString& path) {
@@ -213,22 +196,15 @@ std::optional<FileIdentity> IdentityOfOpenFile(int fd) {
 }
 
 QString WriteTarget(const QString& path) {
-    QByteArray current = Native(path);
-    for (int followed = 0; followed <= MaxLinksFollowed; ++followed) {
-        struct stat status {};
-        // A missing file, or one that cannot be looked at: the write itself reports it.
-        if (::lstat(current.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
-            return QFile::decodeName(current);
-        const QByteArray text = LinkText(current);
-        current = text.startsWith('/') ? text : FolderOf(current) + '/' + text;
-    }
-    throw FileSystemError(ELOOP, "readlink");
+    return QFile::decodeName(ResolvedWritePath(Native(path)));
 }
 
 void CheckMayRewrite(const QString& path) {
+    // Looked at before it is opened: opening a device or a pipe can wait or act.
+    CheckWritableKind(Native(path));
     // Opened for writing, without truncating, and closed again: the system checks exactly
     // what a rewrite in place would meet, and the file is left as it was.
-    const Descriptor file = OpenFile(Native(path), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    const Descriptor file = OpenFile(Native(path), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (!file.isOpen() && errno != ENOENT)
         Fail("open");
 }
@@ -253,10 +229,11 @@ void KeepCopy(const QString& path, const QString& copyPath) {
     if (!mode)
         return;
     const QByteArray copy = Native(copyPath);
-    if (LinkInPlaceOf(source, copy))
+    if (MayHardLinkAt(source, copy) && LinkInPlaceOf(source, copy))
         return;
-    const QByteArray content = ReadWhole(OpenFileOrThrow(source, O_RDONLY));
-    Replace(copy, content, mode);
+    const QByteArray content =
+        ReadWhole(OpenFileOrThrow(source, O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
+    WriteCopyWithMode(copy, content, *mode & 0777);
 }
 
 HardLinksRefused::HardLinksRefused(int error)

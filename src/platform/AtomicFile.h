@@ -31,20 +31,22 @@ std::optional<FileIdentity> IdentityOf(const QString& path);
 // The identity of an open file.
 std::optional<FileIdentity> IdentityOfOpenFile(int fd);
 
-// The file that writing to path reaches: path itself, or, where path is a symbolic link, the
-// file at the end of its chain of links, which need not exist yet. Throws FileSystemError
-// (ELOOP for links that lead round in a circle).
+// The file that writing to path reaches: path itself, or, where links lie on its way, the file
+// at the end of their chain, which need not exist yet. A link is followed only where no other
+// user can have planted or moved it (WritePath.h). Throws FileSystemError (EACCES for a link
+// that may not be followed, ELOOP for links that lead round in a circle).
 QString WriteTarget(const QString& path);
 
-// Throws the FileSystemError that rewriting the existing file at path in place would meet
-// (its permission bits, another owner, a read-only mount); links are followed. No file at
-// path: nothing to check.
+// Throws the FileSystemError that rewriting the existing file at path, a WriteTarget, would
+// meet: anything but a regular file (EISDIR, EPERM), its permission bits, another owner, a
+// read-only mount. A device or a pipe is never opened. No file at path: nothing to check.
 void CheckMayRewrite(const QString& path);
 
 // Replaces the content of the file at path whole, or creates it. Where path is a symbolic
-// link, the link stays and the file it leads to is replaced, its temporary file lying in
-// that file's folder. The old file's permission bits are kept. A file that may not be
-// rewritten in place is not replaced either. Throws FileSystemError; the old file is then as
+// link that may be followed (WriteTarget), the link stays and the file it leads to is
+// replaced, its temporary file lying in that file's folder; any other link is refused, and
+// stays. The old file's permission bits are kept. A file that may not be rewritten in place,
+// or is not a regular file, is not replaced either. Throws FileSystemError; the old file is then as
 // it was and no temporary file is left.
 void ReplaceFileAtomically(const QString& path, const QByteArray& content);
 
@@ -54,10 +56,12 @@ void ReplaceFileAtomically(const QString& path, const QByteArray& content);
 // by up to that second.
 void ReplaceFileAtomicallyAsNewer(const QString& path, const QByteArray& content);
 
-// Keeps the file that path names (links followed), as it stands, under copyPath, replacing
-// an older file there only once the new one is complete. A hard link costs nothing; where the
-// file system has none (FAT, exFAT, some network shares) the bytes are copied. No file at
-// path: nothing is kept. Throws FileSystemError.
+// Keeps the file that path names (links followed as WriteTarget follows them), as it stands,
+// under copyPath, replacing an older file there only once the new one is complete. A hard link
+// costs nothing, and is made where copyPath lies in the file's own folder; elsewhere (another
+// user may reach that folder), or where the file system has no hard links (FAT, exFAT, some
+// network shares), the bytes are copied into a new file that has the file's permission bits
+// from its creation on. No regular file at path: nothing is kept. Throws FileSystemError.
 void KeepCopy(const QString& path, const QString& copyPath);
 
 // For tests: while it lives, hard links fail with error, as on a file system without them.

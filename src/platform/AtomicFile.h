@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -43,7 +44,9 @@ void CheckMayRewrite(const QString& path);
 
 // Replaces the content of the file at path whole, or creates it. Where path is a symbolic
 // link, the link stays and the file it leads to is replaced, its temporary file lying in
-// that file's folder. The old file's permission bits are kept. A file that may not be
+// that file's folder. The old file's permission bits, group, access control list and extended
+// attributes are kept (FileAttributes), and the temporary file has them before it holds a
+// byte, so that nobody the old file kept out can read the new content. A file that may not be
 // rewritten in place is not replaced either. Throws FileSystemError; the old file is then as
 // it was and no temporary file is left.
 void ReplaceFileAtomically(const QString& path, const QByteArray& content);
@@ -56,7 +59,8 @@ void ReplaceFileAtomicallyAsNewer(const QString& path, const QByteArray& content
 
 // Keeps the file that path names (links followed), as it stands, under copyPath, replacing
 // an older file there only once the new one is complete. A hard link costs nothing; where the
-// file system has none (FAT, exFAT, some network shares) the bytes are copied. No file at
+// file system has none (FAT, exFAT, some network shares) the bytes are copied, into a file
+// that has the original's attributes before it holds a byte. No file at
 // path: nothing is kept. Throws FileSystemError.
 void KeepCopy(const QString& path, const QString& copyPath);
 
@@ -70,6 +74,21 @@ public:
 
 private:
     int previous_;
+};
+
+// For tests: while it lives, watch is called with the descriptor and the name of each
+// temporary file just before its content is written.
+class TemporaryFileWatch {
+public:
+    using Watch = std::function<void(int fd, const QByteArray& path)>;
+    explicit TemporaryFileWatch(Watch watch);
+    ~TemporaryFileWatch();
+    TemporaryFileWatch(const TemporaryFileWatch&) = delete;
+    TemporaryFileWatch& operator=(const TemporaryFileWatch&) = delete;
+
+private:
+    Watch watch_;
+    Watch* previous_;
 };
 
 } // namespace platform

@@ -108,12 +108,15 @@ int TravellingAttribute(const char* name, struct error_context* context) {
 
 std::optional<FileAttributes> FileAttributes::Of(const QByteArray& path) {
     struct stat status {};
-    // Not blocking: a FIFO in the file's place is no file to take anything from.
-    Descriptor source = OpenFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    const int looked =
-        source.isOpen() ? ::fstat(source.get(), &status) : ::stat(path.constData(), &status);
-    if (looked != 0 || !S_ISREG(status.st_mode))
+    // Only a regular file is opened: opening a device can act on it.
+    if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
+    Descriptor source = OpenFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    struct stat opened {};
+    // Another file put in its place meanwhile gives nothing through the descriptor.
+    if (source.isOpen() && (::fstat(source.get(), &opened) != 0 || opened.st_dev != status.st_dev ||
+                            opened.st_ino != status.st_ino))
+        source = Descriptor();
     return FileAttributes(path, std::move(source), status);
 }
 

@@ -54,12 +54,14 @@ class TwoUsersShareAFile(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.base, True)
         os.chmod(self.base, 0o755)
         family = grp.getgrnam(SHARED_GROUP).gr_gid
-        # The family's folder: its members create and rename files in it, and new files take
-        # its group.
+        # The family's folder: its members create and rename files in it, others may only pass
+        # through to a file they know the name of. New files get their maker's own group (the
+        # folder is not set-group-ID): the file stays the family's only where the save gives
+        # it back.
         self.shared = os.path.join(self.base, "famiglia")
         os.mkdir(self.shared)
         os.chown(self.shared, 0, family)
-        os.chmod(self.shared, 0o2770)
+        os.chmod(self.shared, 0o771)
         self.event_path = os.path.join(self.shared, "Quelbin.Ric")
         with open(self.event_path, "wb") as file:
             file.write(event_file_bytes([("Nonna Lucia", (1940, 3, 8), "Compleanno")]))

@@ -176,6 +176,8 @@ struct Case {
     // Where the group cannot be kept: the permission bits and list the new file has instead.
     mode_t modeWithoutTheGroup;
     const char* aclWithoutTheGroup;
+    // The default list of the folder, given after the original was made; nullptr: none.
+    const char* folderDefaultAcl = nullptr;
 };
 
 class FileAttributesTest : public ::testing::Test {
@@ -211,6 +213,12 @@ protected:
             SetAcl(path, c.acl);
         if (c.note) {
             EXPECT_EQ(::setxattr(path.constData(), Note, "kept", 4, 0), 0);
+        }
+        if (c.folderDefaultAcl) {
+            const acl_t acl = acl_from_text(c.folderDefaultAcl);
+            EXPECT_NE(acl, nullptr);
+            EXPECT_EQ(acl_set_file(folderPath.constData(), ACL_TYPE_DEFAULT, acl), 0);
+            acl_free(acl);
         }
         return path;
     }
@@ -251,15 +259,20 @@ TEST_F(FileAttributesTest, TheNewFileHasTheOriginalsProtectionBeforeItHoldsAByte
          "u::rw-,g::r--,u:nobody:r--,m::r--,o::---", true, 0, nullptr},
         {"root saves the user's file of another group", Saver::Root, 0660, Group::NotTheSavers,
          nullptr, false, 0, nullptr},
+        // A new file takes the folder's default list; the original's list replaces it whole.
+        {"0640 of the family, in a folder whose default list lets a stranger write",
+         Saver::OrdinaryUser, 0640, Group::Family, nullptr, false, 0, nullptr,
+         "u::rwx,g::r-x,u:nobody:rw-,m::rwx,o::r-x"},
     };
     const std::pair<Operation, const char*> operations[] = {
         {Operation::Replace, "replace"},
         {Operation::CopyWithoutHardLinks, "copy where hard links fail"},
     };
     int round = 0;
-    for (const auto& [operation, operationLabel] : operations) {
+    for (const auto& named : operations) {
+        const Operation operation = named.first;
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(operationLabel) + ": " + c.label);
+            SCOPED_TRACE(std::string(named.second) + ": " + c.label);
             const QByteArray original = preparedFile(QString::number(++round), c);
             const QByteArray result =
                 operation == Operation::Replace ? original : original + ".bak";

@@ -60,8 +60,8 @@ void ReplaceFileAtomicallyAsNewer(const QString& path, const QByteArray& content
 // Keeps the file that path names (links followed), as it stands, under copyPath, replacing
 // an older file there only once the new one is complete. A hard link costs nothing; where the
 // file system has none (FAT, exFAT, some network shares) the bytes are copied, into a file
-// that has the original's attributes before it holds a byte. No file at
-// path: nothing is kept. Throws FileSystemError.
+// that has the original's attributes before it holds a byte. No file at path: nothing is
+// kept. Throws FileSystemError.
 void KeepCopy(const QString& path, const QString& copyPath);
 
 // For tests: while it lives, hard links fail with error, as on a file system without them.

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -50,6 +51,13 @@ inline std::optional<gid_t> GroupNamed(const QByteArray& name) {
     return entry ? std::optional<gid_t>(entry->gr_gid) : std::nullopt;
 }
 
+inline bool IsMember(const QByteArray& name, const QByteArray& groupName) {
+    const std::optional<User> user = Named(name);
+    const std::optional<gid_t> group = GroupNamed(groupName);
+    return user && group &&
+           std::find(user->groups.begin(), user->groups.end(), *group) != user->groups.end();
+}
+
 struct Family {
     User a;           // quelbintest
     User b;           // quelbinother
@@ -73,7 +81,9 @@ inline std::optional<Family> TwoOrdinaryUsers(QString& whyNot) {
             if (!::getpwnam(name))
                 done = done && QProcess::execute(
                                    "useradd", {"--create-home", "--shell", "/bin/bash", name}) == 0;
-            done = done && QProcess::execute("usermod", {"-a", "-G", "quelbinfamily", name}) == 0;
+            if (!IsMember(name, "quelbinfamily"))
+                done =
+                    done && QProcess::execute("usermod", {"-a", "-G", "quelbinfamily", name}) == 0;
         }
         if (lock >= 0)
             ::close(lock);

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileAttributes.h"
 #include "platform/StaleTemporaryFiles.h"
 #include "platform/WritePath.h"
 
@@ -18,6 +19,9 @@ namespace {
 
 // The errno with which hard links fail while a test refuses them; 0 otherwise.
 int refusedHardLinkError = 0;
+
+// What a test watches each temporary file with before its content is written; none otherwise.
+TemporaryFileWatch::Watch* temporaryFileWatch = nullptr;
 
 [[noreturn]] void Fail(const char* call) {
     throw FileSystemError(errno, call);
@@ -39,14 +43,6 @@ QByteArray NameNextTo(const QByteArray& path) {
     return TemporaryNameBeside(path);
 }
 
-// The permission bits of an existing regular file; nullopt when there is none.
-std::optional<mode_t> RegularFileMode(const QByteArray& path) {
-    struct stat status {};
-    if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    return status.st_mode & 07777;
-}
-
 // Makes a rename durable; a folder that cannot be synced loses nothing already written, so a
 // failure here is not reported.
 void SyncFolder(const QByteArray& folder) {
@@ -55,11 +51,17 @@ void SyncFolder(const QByteArray& folder) {
         ::fsync(directory.get());
 }
 
-// A new file with a unique name next to the target. Unless it has been renamed over the
-// target, it is removed again when the object goes.
+// A new file with a unique name next to the target, with the attributes kept, where given, of
+// the file it is to replace. Unless it has been renamed over the target, it is removed again
+// when the object goes.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const QByteArray& target) : file_(CreateNextTo(target, path_)) {}
+    TemporaryFile(const QByteArray& target, const std::optional<FileAttributes>& kept)
+        : file_(CreateNextTo(target, kept ? OwnerOnlyMode : 0666, path_)) {
+        // Before any content: whoever could open the file now could read all that comes.
+        if (kept)
+            kept->giveTo(file_, path_);
+    }
     ~TemporaryFile() {
         if (!renamed_)
             ::unlink(path_.constData());
@@ -67,10 +69,11 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    void write(const QByteArray& content) { WriteAll(file_, content); }
-
-    // Failing to copy the bits (a file system without them) does not stop the write.
-    void setMode(mode_t mode) { ::fchmod(file_.get(), mode); }
+    void write(const QByteArray& content) {
+        if (temporaryFileWatch)
+            (*temporaryFileWatch)(file_.get(), path_);
+        WriteAll(file_, content);
+    }
 
     // Moves the file's modification time to the whole second after the old file's where the
     // write left it within that second or before.
@@ -96,13 +99,12 @@ public:
     }
 
 private:
-    // Opens a file of a new name; path receives the name.
-    static Descriptor CreateNextTo(const QByteArray& target, QByteArray& path) {
+    // Opens a file of a new name, made with mode less the umask; path receives the name.
+    static Descriptor CreateNextTo(const QByteArray& target, mode_t mode, QByteArray& path) {
         constexpr int Attempts = 100;
         for (int attempt = 0; attempt < Attempts; ++attempt) {
             path = NameNextTo(target);
-            // Created like any new file (0666 less the umask); the caller sets other bits.
-            Descriptor file = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+            Descriptor file = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL, mode);
             if (file.isOpen())
                 return file;
             if (errno != EEXIST)
@@ -125,16 +127,15 @@ std::optional<struct timespec> ModifiedTime(const QByteArray& path) {
     return status.st_mtim;
 }
 
-// Puts the content in place of target, a path with no link at its end; mode, when given,
-// becomes the new file's permission bits, and the new file is made newer than oldTime, when
-// given, by a whole second.
-void Replace(const QByteArray& target, const QByteArray& content, std::optional<mode_t> mode,
+// Puts the content in place of target, a path with no link at its end; kept, when given,
+// holds the attributes the new file takes over (else it is made like any new file), and the
+// new file is made newer than oldTime, when given, by a whole second.
+void Replace(const QByteArray& target, const QByteArray& content,
+             const std::optional<FileAttributes>& kept,
              std::optional<struct timespec> oldTime = std::nullopt) {
     RemoveStaleTemporaryFiles(QFile::decodeName(target));
-    TemporaryFile temporary(target);
+    TemporaryFile temporary(target, kept);
     temporary.write(content);
-    if (mode)
-        temporary.setMode(*mode);
     if (oldTime)
         temporary.setModifiedAfter(*oldTime);
     temporary.finish();
@@ -213,27 +214,29 @@ void ReplaceFileAtomically(const QString& path, const QByteArray& content) {
     const QString target = WriteTarget(path);
     CheckMayRewrite(target);
     const QByteArray native = Native(target);
-    Replace(native, content, RegularFileMode(native));
+    Replace(native, content, FileAttributes::Of(native));
 }
 
 void ReplaceFileAtomicallyAsNewer(const QString& path, const QByteArray& content) {
     const QString target = WriteTarget(path);
     CheckMayRewrite(target);
     const QByteArray native = Native(target);
-    Replace(native, content, RegularFileMode(native), ModifiedTime(native));
+    Replace(native, content, FileAttributes::Of(native), ModifiedTime(native));
 }
 
 void KeepCopy(const QString& path, const QString& copyPath) {
     const QByteArray source = Native(WriteTarget(path));
-    const std::optional<mode_t> mode = RegularFileMode(source);
-    if (!mode)
+    const std::optional<FileAttributes> attributes = FileAttributes::Of(source);
+    if (!attributes)
         return;
     const QByteArray copy = Native(copyPath);
     if (MayHardLinkAt(source, copy) && LinkInPlaceOf(source, copy))
         return;
+    // The copy has the file's attributes before it holds a byte, so that nobody the file
+    // keeps out can read it in its new folder.
     const QByteArray content =
         ReadWhole(OpenFileOrThrow(source, O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
-    WriteCopyWithMode(copy, content, *mode & 0777);
+    Replace(copy, content, attributes);
 }
 
 HardLinksRefused::HardLinksRefused(int error)
@@ -241,6 +244,13 @@ HardLinksRefused::HardLinksRefused(int error)
 
 HardLinksRefused::~HardLinksRefused() {
     refusedHardLinkError = previous_;
+}
+
+TemporaryFileWatch::TemporaryFileWatch(Watch watch)
+    : watch_(std::move(watch)), previous_(std::exchange(temporaryFileWatch, &watch_)) {}
+
+TemporaryFileWatch::~TemporaryFileWatch() {
+    temporaryFileWatch = previous_;
 }
 
 } // namespace platform

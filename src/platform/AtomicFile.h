@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -45,9 +46,11 @@ void CheckMayRewrite(const QString& path);
 // Replaces the content of the file at path whole, or creates it. Where path is a symbolic
 // link that may be followed (WriteTarget), the link stays and the file it leads to is
 // replaced, its temporary file lying in that file's folder; any other link is refused, and
-// stays. The old file's permission bits are kept. A file that may not be rewritten in place,
-// or is not a regular file, is not replaced either. Throws FileSystemError; the old file is then as
-// it was and no temporary file is left.
+// stays. The old file's permission bits, group, access control list and extended attributes
+// are kept (FileAttributes), and the temporary file has them before it holds a byte, so that
+// nobody the old file kept out can read the new content. A file that may not be rewritten in
+// place, or is not a regular file, is not replaced either. Throws FileSystemError; the old file is
+// then as it was and no temporary file is left.
 void ReplaceFileAtomically(const QString& path, const QByteArray& content);
 
 // The same, and the new file's modification time lies at least one whole second past the old
@@ -60,8 +63,8 @@ void ReplaceFileAtomicallyAsNewer(const QString& path, const QByteArray& content
 // under copyPath, replacing an older file there only once the new one is complete. A hard link
 // costs nothing, and is made where copyPath lies in the file's own folder; elsewhere (another
 // user may reach that folder), or where the file system has no hard links (FAT, exFAT, some
-// network shares), the bytes are copied into a new file that has the file's permission bits
-// from its creation on. No regular file at path: nothing is kept. Throws FileSystemError.
+// network shares), the bytes are copied into a new file that has the file's attributes before
+// it holds a byte. No regular file at path: nothing is kept. Throws FileSystemError.
 void KeepCopy(const QString& path, const QString& copyPath);
 
 // For tests: while it lives, hard links fail with error, as on a file system without them.
@@ -74,6 +77,21 @@ public:
 
 private:
     int previous_;
+};
+
+// For tests: while it lives, watch is called with the descriptor and the name of each
+// temporary file just before its content is written.
+class TemporaryFileWatch {
+public:
+    using Watch = std::function<void(int fd, const QByteArray& path)>;
+    explicit TemporaryFileWatch(Watch watch);
+    ~TemporaryFileWatch();
+    TemporaryFileWatch(const TemporaryFileWatch&) = delete;
+    TemporaryFileWatch& operator=(const TemporaryFileWatch&) = delete;
+
+private:
+    Watch watch_;
+    Watch* previous_;
 };
 
 } // namespace platform

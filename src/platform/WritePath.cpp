@@ -1,7 +1,6 @@
 #include "platform/WritePath.h"
 
 #include "platform/PosixFile.h"
-#include "platform/StaleTemporaryFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,45 +96,6 @@ std::optional<struct stat> StatusOf(const QByteArray& path) {
     return status;
 }
 
-// A new file beside target, open for writing, with mode from its creation on; removed again
-// unless it has been renamed over target.
-class CopyBeingWritten {
-public:
-    CopyBeingWritten(const QByteArray& target, mode_t mode) {
-        constexpr int Attempts = 100;
-        for (int attempt = 0; attempt < Attempts && !file_.isOpen(); ++attempt) {
-            path_ = TemporaryNameBeside(target);
-            // The umask can only take bits away; fchmod gives back those it took.
-            file_ = OpenFile(path_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-            if (!file_.isOpen() && errno != EEXIST)
-                throw FileSystemError(errno, "open");
-        }
-        if (!file_.isOpen())
-            throw FileSystemError(EEXIST, "open");
-        // A file system without permission bits keeps its own: that stops no copy.
-        ::fchmod(file_.get(), mode);
-    }
-    ~CopyBeingWritten() {
-        if (!renamed_)
-            ::unlink(path_.constData());
-    }
-    CopyBeingWritten(const CopyBeingWritten&) = delete;
-    CopyBeingWritten& operator=(const CopyBeingWritten&) = delete;
-
-    void finish(const QByteArray& content, const QByteArray& target) {
-        WriteAll(file_, content);
-        SyncAndClose(file_);
-        if (::rename(path_.constData(), target.constData()) != 0)
-            throw FileSystemError(errno, "rename");
-        renamed_ = true;
-    }
-
-private:
-    QByteArray path_;
-    Descriptor file_;
-    bool renamed_ = false;
-};
-
 } // namespace
 
 QByteArray ResolvedWritePath(const QByteArray& path) {
@@ -189,16 +149,6 @@ bool MayHardLinkAt(const QByteArray& file, const QByteArray& copy) {
     const std::optional<struct stat> copyFolder = StatusOf(FolderOf(copy));
     return fileFolder && copyFolder && fileFolder->st_dev == copyFolder->st_dev &&
            fileFolder->st_ino == copyFolder->st_ino;
-}
-
-void WriteCopyWithMode(const QByteArray& copy, const QByteArray& content, mode_t mode) {
-    RemoveStaleTemporaryFiles(QFile::decodeName(copy));
-    CopyBeingWritten written(copy, mode);
-    written.finish(content, copy);
-    // Makes the rename durable; a folder that cannot be synced loses nothing already written.
-    const Descriptor folder = OpenFile(FolderOf(copy), O_RDONLY | O_DIRECTORY);
-    if (folder.isOpen())
-        ::fsync(folder.get());
 }
 
 } // namespace platform

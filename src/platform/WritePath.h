@@ -30,10 +30,4 @@ void CheckWritableKind(const QByteArray& path);
 // other users reach. False as well when either folder cannot be looked at.
 bool MayHardLinkAt(const QByteArray& file, const QByteArray& copy);
 
-// Puts content under copy in a new file that has the permission bits mode from its creation
-// on, so that no other user can open it while it is written; an older copy is replaced only
-// once the new one is complete. Throws FileSystemError; an older copy is then as it was and no
-// temporary file is left.
-void WriteCopyWithMode(const QByteArray& copy, const QByteArray& content, mode_t mode);
-
 } // namespace platform

@@ -433,7 +433,7 @@ TEST_F(SingleInstanceTest, ALockThatCannotBeMadeInTheFolderIsTakenInAPrivateFold
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
-        ScopedEnv runtimeDir{"XDG_RUNTIME_DIR", row.runtime};
+        ScopedEnv runtimeForThisCase{"XDG_RUNTIME_DIR", row.runtime};
         ScopedEnv tmpdir{"TMPDIR", row.tmpdir};
         SingleInstance first(folder);
         EXPECT_EQ(first.claim(), row.first);

@@ -22,7 +22,7 @@ QString FolderOf(const QString& path) {
 
 QString EventFileInUseText(const QString& path) {
     return QStringLiteral("Il file eventi %1 è in uso in un altro Quelbin: riprova quando avrà "
-                          "finito.")
+                          "finito")
         .arg(path);
 }
 

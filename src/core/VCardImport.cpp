@@ -257,7 +257,7 @@ int ImportVCardFiles(const QStringList& files, const QString& settingsFolder, QT
         try {
             import.events.claimEventFile(eventFile);
         } catch (const platform::Error& error) {
-            err << "quelbin: " << error.message() << QStringLiteral(" Nessun evento aggiunto.")
+            err << "quelbin: " << error.message() << QStringLiteral(". Nessun evento aggiunto.")
                 << '\n';
             return 1;
         }

@@ -7,8 +7,24 @@
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
 
+#include <QFileInfo>
+
 #include <exception>
 #include <utility>
+
+namespace {
+
+QString FolderOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
+}
+
+} // namespace
+
+QString EventFileInUseText(const QString& path) {
+    return QStringLiteral("Il file eventi %1 è in uso in un altro Quelbin: riprova quando avrà "
+                          "finito")
+        .arg(path);
+}
 
 EventStore::EventStore(const platform::Formats& formats, const platform::Clock& clock)
     : formats_(formats), clock_(clock) {}
@@ -40,10 +56,33 @@ void EventStore::load(const QString& path) {
         listed_ = ListedFile{path, *read.identity};
 }
 
+void EventStore::claimEventFile(const QString& path) {
+    const QString folder = FolderOf(path);
+    if (claimed_.holds(folder))
+        return;
+    if (claimed_.tryLock(folder) == platform::FolderLock::Outcome::HeldElsewhere)
+        throw platform::Error(EventFileInUseText(path));
+}
+
+bool EventStore::catchUpWith(const QString& path) {
+    if (hasUnwrittenChanges() || !listed_ || listed_->path != path || holdsFile(path) ||
+        !ValidateEventFile(path))
+        return false;
+    load(path);
+    return true;
+}
+
 void EventStore::save(const QString& path) {
     // Every record is built before the file is touched, so a date column that does not parse
     // leaves the old file as it was.
     const QByteArray content = fileBytes();
+    // Another writer in the middle of its own load and save would undo this save, or this one
+    // its: the save waits for nobody, it is refused.
+    platform::FolderLock forThisSave;
+    const QString folder = FolderOf(path);
+    if (!claimed_.holds(folder) &&
+        forThisSave.tryLock(folder) == platform::FolderLock::Outcome::HeldElsewhere)
+        throw platform::Error(EventFileInUseText(path));
     platform::WithInOutErrors(platform::FileAccess::Write, [&] {
         // Refused before anything is written beside it.
         platform::CheckMayRewrite(platform::WriteTarget(path));

@@ -2,6 +2,7 @@
 
 #include "core/EventList.h"
 #include "platform/AtomicFile.h"
+#include "platform/FolderLock.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,6 +16,10 @@ class Clock;
 class Formats;
 } // namespace platform
 
+// What a writer is told while another program (another user's copy sharing the data folder, an
+// import from the terminal) is in the middle of changing the event file at path.
+QString EventFileInUseText(const QString& path);
+
 // An event file as it stood when the events list last agreed with it.
 struct ListedFile {
     QString path;
@@ -24,7 +29,9 @@ struct ListedFile {
 // The events list and the rules by which it meets the event file (EventFile.h): the list is
 // the program's only working copy of the events, the file is written whole at every save, and
 // a save never loses what only the file holds. Every call opens the file, works and closes it
-// again; nothing holds it open in between.
+// again; nothing holds it open in between. Writers of one data folder exclude each other with
+// the folder's lock (platform::FolderLock): each save takes it for its own time, and a writer
+// that loads, lets the user change the list and saves holds it throughout (claimEventFile).
 class EventStore {
 public:
     // Dates are shown and read in the formats in force; the clock gives the century of a typed
@@ -61,8 +68,23 @@ public:
     // write, a missing folder) throws and leaves the old file as it was. A file that may not be
     // rewritten in place is not replaced either. When the list does not hold the file as it
     // stands (never loaded, a failed load, or the file written by another program since), the
-    // old file is first kept as path followed by ".bak".
+    // old file is first kept as path followed by ".bak". Refused with platform::Error
+    // (EventFileInUseText), nothing written, while another program holds the folder's lock.
     void save(const QString& path);
+
+    // Takes the lock of the folder of the event file at path for as long as the store keeps it,
+    // so that no other program writes the file between a load and the save that follows it.
+    // Throws platform::Error (EventFileInUseText) while another holds it. Where no lock can be
+    // made (the folder cannot be opened), nothing is held and the calls go on as without it.
+    // Any lock the store held of another folder is given up.
+    void claimEventFile(const QString& path);
+    void releaseEventFile() { claimed_.unlock(); }
+
+    // Replaces the list with the events of the file at path when the list was last loaded from
+    // or saved to it, another program has written it since, it is a valid event file and the
+    // list holds nothing unwritten: what the other program stored is then shown and kept.
+    // Gives whether the list was replaced. Throws as load does.
+    bool catchUpWith(const QString& path);
 
     // After every successful save, the calendar is written again while it is kept; a calendar
     // that cannot be written never fails the save (KeptCalendar::follow). Nothing: no calendar
@@ -84,4 +106,5 @@ private:
     EventList list_;
     std::optional<ListedFile> listed_;
     const KeptCalendar* calendar_ = nullptr;
+    platform::FolderLock claimed_;
 };

@@ -12,11 +12,11 @@
 #include "platform/Errors.h"
 #include "platform/PosixFile.h"
 #include "platform/ProfileService.h"
+#include "platform/ProgramLock.h"
 #include "platform/RegionalSettings.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QSet>
 #include <QTextStream>
 
@@ -223,16 +223,22 @@ int ImportVCardFiles(const QStringList& files, const QString& settingsFolder, QT
                      QTextStream& err) {
     // A running window keeps its own copy of the events and would write it over the import.
     // Holding the lock for the import also keeps a window from starting in the middle of it.
-    QLockFile lock(QDir(settingsFolder).filePath(QLatin1String(platform::LockFileName)));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        lock.getLockInfo(&pid, nullptr, nullptr);
+    platform::ProgramLock lock(settingsFolder);
+    switch (lock.tryLock()) {
+    case platform::ProgramLock::Outcome::Taken:
+        break;
+    case platform::ProgramLock::Outcome::HeldByAnother:
         err << QStringLiteral("quelbin: Quelbin è aperto (processo %1): chiudilo e ripeti "
                               "l'importazione. Nessun evento aggiunto.")
-                   .arg(pid)
+                   .arg(lock.holder())
             << '\n';
         return 1;
+    case platform::ProgramLock::Outcome::NotMade:
+        err << QStringLiteral("quelbin: impossibile creare il blocco (%1): l'importazione "
+                              "procede senza sapere se Quelbin è aperto.")
+                   .arg(lock.problem())
+            << '\n';
+        break;
     }
     ImportState import(settingsFolder);
     // A calendar kept for the calendar programs follows the import's save as it follows the
@@ -241,6 +247,15 @@ int ImportVCardFiles(const QStringList& files, const QString& settingsFolder, QT
     import.events.keepCalendar(&calendar);
     try {
         const QString eventFile = EventFilePath(import.options.dataDirectory());
+        // From the load to the save, so that no window of another copy (another user's, or one
+        // with another settings folder) writes its own list over the import.
+        try {
+            import.events.claimEventFile(eventFile);
+        } catch (const platform::Error& error) {
+            err << "quelbin: " << error.message() << QStringLiteral(". Nessun evento aggiunto.")
+                << '\n';
+            return 1;
+        }
         if (!ValidateEventFile(eventFile)) {
             err << EventFileFaultText() << '\n';
             return 1;

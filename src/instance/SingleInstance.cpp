@@ -2,11 +2,9 @@
 
 #include "platform/ProfileService.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -34,73 +32,23 @@ constexpr qint64 LongestRequest = 64;
 // the lock and listening.
 constexpr std::chrono::milliseconds RetryPause{50};
 
-QString Digest(const QString& text) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
-}
-
 bool FitsSocketAddress(const QString& path) {
     return static_cast<std::size_t>(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path);
 }
 
-QString SystemError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 } // namespace
 
-QString PrivateFolderProblem(const QString& path, uid_t owner, FolderUse use) {
-    const QByteArray native = QFile::encodeName(path);
-    if (use == FolderUse::MakeOrTighten && ::mkdir(native.constData(), S_IRWXU) != 0 &&
-        errno != EEXIST)
-        return SystemError();
-    // Opened without following a link, so that what is checked is what is used.
-    const Descriptor folder(
-        ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.isOpen())
-        return errno == ELOOP || errno == ENOTDIR ? QStringLiteral("not a folder") : SystemError();
-    struct stat status {};
-    if (::fstat(folder.get(), &status) != 0)
-        return SystemError();
-    if (status.st_uid != owner)
-        return QStringLiteral("it belongs to another user");
-    const mode_t othersRights =
-        use == FolderUse::CheckNoOtherWriter ? (S_IWGRP | S_IWOTH) : (S_IRWXG | S_IRWXO);
-    if ((status.st_mode & othersRights) == 0)
-        return {};
-    if (use == FolderUse::CheckOnly)
-        return QStringLiteral("other users can enter it");
-    if (use == FolderUse::CheckNoOtherWriter)
-        return QStringLiteral("other users can write in it");
-    // Our own folder, loosened by hand: only its owner could do that, and whatever another
-    // user may have left in it meanwhile is never trusted (the socket is replaced, and a peer
-    // of another user is not taken for the running copy), so closing it again is safe.
-    if (::fchmod(folder.get(), S_IRWXU) != 0)
-        return SystemError();
-    return {};
-}
-
 QString SingleInstanceServerPath(const QString& canonicalSettingsFolder, QString* problem) {
-    const QString name = QStringLiteral("/quelbin-") + Digest(canonicalSettingsFolder);
+    const QString name = QStringLiteral("/quelbin-") + SettingsFolderKey(canonicalSettingsFolder);
     QStringList problems;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) {
-        const QString folder = QDir::cleanPath(runtime);
-        const QString path = folder + name;
-        const QString refused = PrivateFolderProblem(folder, ::getuid(), FolderUse::CheckOnly);
-        if (refused.isEmpty() && FitsSocketAddress(path))
-            return path;
-        if (!refused.isEmpty())
-            problems << QStringLiteral("%1: %2").arg(folder, refused);
-    }
-    // The temporary folder is shared by every user: the socket goes in a folder of this user
-    // alone, whose name another user may have taken first.
-    const QString folder = QDir::tempPath() + QStringLiteral("/quelbin-%1").arg(::getuid());
-    const QString refused = PrivateFolderProblem(folder, ::getuid(), FolderUse::MakeOrTighten);
-    if (refused.isEmpty() && FitsSocketAddress(folder + name))
+    const QString runtime = PrivateRuntimeFolder(&problems);
+    if (!runtime.isEmpty() && FitsSocketAddress(runtime + name))
+        return runtime + name;
+    const QString folder = PrivateTemporaryFolder(&problems);
+    if (!folder.isEmpty() && FitsSocketAddress(folder + name))
         return folder + name;
-    problems << QStringLiteral("%1: %2").arg(
-        folder, refused.isEmpty() ? QStringLiteral("the path is too long for a socket") : refused);
+    if (!folder.isEmpty())
+        problems << QStringLiteral("%1: the path is too long for a socket").arg(folder);
     // Taken by another user (or unusable): the settings folder, where the lock lies, serves
     // when no one else can put or replace a file in it. Others may see the socket there, as
     // they see the lock, but cannot connect to it (it is this user's alone), and every later
@@ -141,21 +89,17 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::lockFilePath() const {
-    return QDir(folder_).filePath(QLatin1String(LockFileName));
+    return lock_ ? lock_->path() : QDir(folder_).filePath(QLatin1String(LockFileName));
 }
 
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds answerTimeout) {
     report_.clear();
-    if (!prepareFolder()) {
-        report_ = QStringLiteral("quelbin: cannot create the settings folder %1; starting without "
-                                 "looking for a copy that runs already.")
-                      .arg(QDir::toNativeSeparators(folder_));
-        return Claim::Unguarded;
-    }
+    prepare();
     const QDeadlineTimer deadline(answerTimeout);
     bool anotherUsersSocket = false;
     for (;;) {
-        if (lock_->tryLock(0)) {
+        const ProgramLock::Outcome locked = lock_->tryLock();
+        if (locked == ProgramLock::Outcome::Taken) {
             if (!listen())
                 report_ = QStringLiteral("quelbin: cannot listen on %1 (%2); a later start will "
                                          "not reach this copy, and ends.")
@@ -164,10 +108,10 @@ SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds answerTime
                                    listenError_);
             return Claim::Taken;
         }
-        if (lock_->error() != QLockFile::LockFailedError) {
-            report_ = QStringLiteral("quelbin: cannot make the lock file %1; starting without "
+        if (locked == ProgramLock::Outcome::NotMade) {
+            report_ = QStringLiteral("quelbin: no lock can be made (%1); starting without "
                                      "looking for a copy that runs already.")
-                          .arg(lockFilePath());
+                          .arg(lock_->problem());
             return Claim::Unguarded;
         }
         const Answer answer = askRunningCopy(
@@ -209,20 +153,17 @@ std::optional<int> SingleInstance::claimForThisStart() {
     return std::nullopt;
 }
 
-bool SingleInstance::prepareFolder() {
+void SingleInstance::prepare() {
     if (lock_)
-        return true;
-    if (!QDir().mkpath(folder_))
-        return false;
+        return;
+    // The lock makes the folder when it can; a folder that cannot be made still has a name.
+    QDir().mkpath(folder_);
     // Two spellings of one folder (a symbolic link, a trailing slash) must meet on one socket.
     const QString canonical = QFileInfo(folder_).canonicalFilePath();
-    serverPath_ =
-        SingleInstanceServerPath(canonical.isEmpty() ? folder_ : canonical, &serverFolderProblem_);
-    lock_ = std::make_unique<QLockFile>(lockFilePath());
-    // The lock is held for the whole run, so its age says nothing: only a holder that is no
-    // longer running makes it stale.
-    lock_->setStaleLockTime(0);
-    return true;
+    serverPath_ = SingleInstanceServerPath(
+        canonical.isEmpty() ? QDir::cleanPath(QDir(folder_).absolutePath()) : canonical,
+        &serverFolderProblem_);
+    lock_ = std::make_unique<ProgramLock>(folder_);
 }
 
 bool SingleInstance::listen() {
@@ -316,8 +257,7 @@ void SingleInstance::dropLater(Caller* caller) {
 }
 
 QString SingleInstance::lockHolderText() const {
-    qint64 pid = 0;
-    if (lock_ && lock_->getLockInfo(&pid, nullptr, nullptr))
+    if (const qint64 pid = lock_ ? lock_->holder() : 0)
         return QStringLiteral("process %1").arg(pid);
     return QStringLiteral("lock file %1").arg(lockFilePath());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instance/LocalSocket.h"
+#include "platform/ProgramLock.h"
 
 #include <QObject>
 #include <QString>
@@ -12,7 +13,6 @@
 
 #include <sys/types.h>
 
-class QLockFile;
 class QSocketNotifier;
 
 namespace platform {
@@ -21,10 +21,11 @@ namespace platform {
 // and whichever wrote last would undo the other's changes, so a second start only asks the
 // copy that runs to come to the front and ends.
 //
-// The running copy holds a lock file in the settings folder for its whole run and listens on a
-// local socket whose name comes from that folder, so runs with another settings folder are
-// separate programs. A lock left by a copy that died is taken over, and the socket file it left
-// is removed by the copy that then holds the lock.
+// The running copy holds the lock of the settings folder for its whole run (ProgramLock: in the
+// folder, or beside the socket when the folder cannot be written) and listens on a local socket
+// whose name comes from that folder, so runs with another settings folder are separate
+// programs. A lock left by a copy that died is taken over, and the socket file it left is
+// removed by the copy that then holds the lock.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -35,8 +36,8 @@ public:
         HandedOver,
         // Another copy holds the lock but did not answer in time (hung, or busy too long).
         NoAnswer,
-        // The lock could not be made at all (the folder cannot be created or written): this
-        // copy runs without knowing of others.
+        // No lock could be made anywhere (neither in the settings folder nor in a private
+        // folder of this user's): this copy runs without knowing of others, and says so.
         Unguarded,
     };
 
@@ -56,6 +57,7 @@ public:
     // What the user should be told after a claim that gave NoAnswer or Unguarded.
     QString report() const { return report_; }
 
+    // The lock file this copy holds or tried last.
     QString lockFilePath() const;
     // The local socket's full path; empty until claim() has been called.
     QString serverPath() const { return serverPath_; }
@@ -65,7 +67,7 @@ signals:
     void activationRequested();
 
 private:
-    bool prepareFolder();
+    void prepare();
     bool listen();
     enum class Answer { Given, NoServer, Silent, AnotherUser };
     Answer askRunningCopy(std::chrono::milliseconds timeout) const;
@@ -79,7 +81,7 @@ private:
     QString folder_;
     QString serverPath_;
     QString report_;
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<ProgramLock> lock_;
     Descriptor listener_;
     std::unique_ptr<QSocketNotifier> listenerWatch_;
     QString listenError_;
@@ -94,20 +96,5 @@ private:
 // it. Empty, with the reasons in problem, when none is usable.
 QString SingleInstanceServerPath(const QString& canonicalSettingsFolder,
                                  QString* problem = nullptr);
-
-enum class FolderUse {
-    // A folder someone else provides (the session's runtime folder): only looked at.
-    CheckOnly,
-    // The program's own folder: made when missing, closed to others when found open.
-    MakeOrTighten,
-    // A folder of the user's that others may enter but where only its owner may add, remove
-    // or rename files (the settings folder): only looked at.
-    CheckNoOtherWriter,
-};
-
-// Why the folder at path is not one only owner can enter, or with CheckNoOtherWriter write in
-// (not a folder or a link to one, another owner, others may enter or write in it); empty when
-// it is, after making or tightening it as use allows.
-QString PrivateFolderProblem(const QString& path, uid_t owner, FolderUse use);
 
 } // namespace platform

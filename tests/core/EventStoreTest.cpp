@@ -3,6 +3,7 @@
 
 #include "core/EventStore.h"
 #include "platform/Errors.h"
+#include "platform/FolderLock.h"
 #include "platform/RegionalSettings.h"
 #include "support/EventLines.h"
 #include "support/Fakes.h"
@@ -207,6 +208,158 @@ TEST_F(EventStoreTest, ResetForgetsTheEventsAndTheFile) {
     EXPECT_EQ(store.list().count(), 0);
     EXPECT_FALSE(store.hasUnwrittenChanges());
     EXPECT_EQ(store.listedFile(), std::nullopt);
+}
+
+struct WriterCase {
+    const char* label;
+    // What other writers of the data folder hold when this store saves.
+    std::function<void(EventStoreTest&, platform::FolderLock& other, EventStore& second)> arrange;
+    bool refused;
+};
+
+// Two writers of one data folder (two users' copies, a window and an import) each load, change
+// and save the whole file: the later save would undo the earlier one, so a save is refused,
+// nothing written, while another writer is in the middle of its own.
+TEST_F(EventStoreTest, ASaveIsRefusedWhileAnotherWriterHoldsTheFolder) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const WriterCase cases[] = {
+        {"nobody else", [](EventStoreTest&, platform::FolderLock&, EventStore&) {}, false},
+        {"another program holds the folder",
+         [](EventStoreTest& t, platform::FolderLock& other, EventStore&) {
+             ASSERT_EQ(other.tryLock(t.folder.path()), platform::FolderLock::Outcome::Taken);
+         },
+         true},
+        {"another store claimed the file",
+         [](EventStoreTest& t, platform::FolderLock&, EventStore& second) {
+             second.claimEventFile(t.file());
+         },
+         true},
+        {"another store claimed the file and gave it back",
+         [](EventStoreTest& t, platform::FolderLock&, EventStore& second) {
+             second.claimEventFile(t.file());
+             second.releaseEventFile();
+         },
+         false},
+        {"another program holds another folder",
+         [&](EventStoreTest&, platform::FolderLock& other, EventStore&) {
+             ASSERT_EQ(other.tryLock(elsewhere.path()), platform::FolderLock::Outcome::Taken);
+         },
+         false},
+        {"this store claimed it first",
+         [](EventStoreTest& t, platform::FolderLock& other, EventStore& second) {
+             t.store.claimEventFile(t.file());
+             EXPECT_EQ(other.tryLock(t.folder.path()),
+                       platform::FolderLock::Outcome::HeldElsewhere);
+             EXPECT_THROW(second.claimEventFile(t.file()), platform::Error);
+         },
+         false},
+    };
+    for (const WriterCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        platform::FolderLock other;
+        EventStore second(formats, clock);
+        store.releaseEventFile();
+        WriteBytes(file(), Anna);
+        store.load(file());
+        typeEvent("Bruno");
+        c.arrange(*this, other, second);
+        if (c.refused) {
+            try {
+                store.save(file());
+                ADD_FAILURE() << "saved over another writer";
+            } catch (const platform::Error& error) {
+                EXPECT_EQ(error.message(), EventFileInUseText(file()));
+            }
+            EXPECT_EQ(ReadBytes(file()), std::optional(Anna));
+            EXPECT_TRUE(store.hasUnwrittenChanges());
+        } else {
+            store.save(file());
+            EXPECT_EQ(ReadBytes(file()).value_or(QByteArray()).size(), 3 * 52);
+            EXPECT_FALSE(store.hasUnwrittenChanges());
+        }
+        EXPECT_EQ(entries(), QStringList({"Quelbin.Ric"}));
+    }
+}
+
+TEST_F(EventStoreTest, AClaimHoldsTheFolderAcrossSavesUntilGivenBack) {
+    WriteBytes(file(), Anna);
+    store.claimEventFile(file());
+    store.load(file());
+    for (const char* name : {"Bruno", "Carla"}) {
+        typeEvent(name);
+        store.save(file());
+        platform::FolderLock other;
+        EXPECT_EQ(other.tryLock(folder.path()), platform::FolderLock::Outcome::HeldElsewhere)
+            << name;
+    }
+    store.releaseEventFile();
+    platform::FolderLock other;
+    EXPECT_EQ(other.tryLock(folder.path()), platform::FolderLock::Outcome::Taken);
+}
+
+// A folder that cannot be opened holds no lock: the save then fails on its own, as it did.
+TEST_F(EventStoreTest, AMissingFolderIsClaimedWithoutALockAndItsSaveFailsAsBefore) {
+    const QString missing = folder.path() + QStringLiteral("/manca/Quelbin.Ric");
+    EXPECT_NO_THROW(store.claimEventFile(missing));
+    typeEvent("Bruno");
+    EXPECT_THROW(store.save(missing), platform::InOutError);
+    EXPECT_TRUE(store.hasUnwrittenChanges());
+}
+
+struct CatchUpCase {
+    const char* label;
+    std::function<void(EventStoreTest&)> meanwhile;
+    bool replaced;
+    QStringList names;
+};
+
+// What another program stored while the list sat unchanged is loaded before the list is shown
+// for changing; rows typed here, or a file that is no event file, keep the list as it is.
+TEST_F(EventStoreTest, CatchingUpLoadsOnlyAFileWrittenSinceUnderAnUnchangedList) {
+    const CatchUpCase cases[] = {
+        {"nothing written", [](EventStoreTest&) {}, false, {"Anna"}},
+        {"written by another program",
+         [](EventStoreTest& t) {
+             WriteBytes(t.file(), Theirs);
+             SetModified(t.file(), 1700000000, 5);
+         },
+         true,
+         {"Zeno"}},
+        {"written, and a row typed here",
+         [](EventStoreTest& t) {
+             WriteBytes(t.file(), Theirs);
+             SetModified(t.file(), 1700000000, 5);
+             t.typeEvent("Bruno");
+         },
+         false,
+         {"Anna", "Bruno"}},
+        {"replaced by a file that is no event file",
+         [](EventStoreTest& t) {
+             WriteBytes(t.file(), QByteArray(52, 'x'));
+             SetModified(t.file(), 1700000000, 5);
+         },
+         false,
+         {"Anna"}},
+        {"removed",
+         [](EventStoreTest& t) { ASSERT_TRUE(QFile::remove(t.file())); },
+         false,
+         {"Anna"}},
+    };
+    for (const CatchUpCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteBytes(file(), Anna);
+        SetModified(file(), 1700000000, 1);
+        store.load(file());
+        c.meanwhile(*this);
+        EXPECT_EQ(store.catchUpWith(file()), c.replaced);
+        EXPECT_EQ(NamesOf(store.list()), c.names);
+    }
+    // A list that holds no file, or another file, is never replaced.
+    store.reset();
+    WriteBytes(file(), Theirs);
+    EXPECT_FALSE(store.catchUpWith(file()));
+    EXPECT_EQ(store.list().count(), 0);
 }
 
 } // namespace

@@ -381,6 +381,7 @@ TEST_F(ImportVCardFilesTest, RefusesWithOneLineAndWritesNothing) {
         const char* message;
     };
     QLockFile windowLock(QDir(settingsDir.path()).filePath(QStringLiteral("Quelbin.lock")));
+    platform::FolderLock otherWriter;
     const Row rows[] = {
         {"an unreadable file among readable ones", [] {},
          QStringList{cards, dataFolder.filePath(QStringLiteral("manca.vcf"))}, "manca.vcf"},
@@ -398,9 +399,17 @@ TEST_F(ImportVCardFilesTest, RefusesWithOneLineAndWritesNothing) {
          "/dev/zero: non è un file normale"},
         {"a window holds the lock", [&] { ASSERT_TRUE(windowLock.tryLock(0)); }, QStringList{cards},
          "Quelbin è aperto"},
-        {"no event file",
+        // Another user's copy, or one with another settings folder, writing the same folder.
+        {"another writer holds the event file's folder",
          [&] {
              windowLock.unlock();
+             ASSERT_EQ(otherWriter.tryLock(dataFolder.path()),
+                       platform::FolderLock::Outcome::Taken);
+         },
+         QStringList{cards}, "è in uso in un altro Quelbin: riprova quando avrà finito. Nessun"},
+        {"no event file",
+         [&] {
+             otherWriter.unlock();
              QFile::remove(EventFilePath(dataDir));
          },
          QStringList{cards}, "File eventi mancante o errato."},

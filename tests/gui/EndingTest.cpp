@@ -3,8 +3,10 @@
 // event file, or when that cannot take them, a rescue file in the user's state folder.
 
 #include "core/EventFile.h"
+#include "core/EventStore.h"
 #include "gui/events/EventsWindowSupport.h"
 #include "platform/DesktopServices.h"
+#include "platform/FolderLock.h"
 #include "support/EventLines.h"
 #include "support/FileBytes.h"
 #include "support/SavedEnvironmentVariable.h"
@@ -390,6 +392,27 @@ TEST_F(Ending, TheSessionsEndStoresWhatItCanTellsTheRestOnStandardErrorAndEnds) 
             EXPECT_EQ(linesOf(rescued), c.inRescueFile);
         }
     }
+}
+
+// Another user's copy (or an import) in the middle of writing the same data folder: the
+// session's end does not write over it, and the rows go to a rescue file.
+TEST_F(Ending, TheSessionsEndBesideAnotherCopyWritingTheFolderRescuesTheRows) {
+    typeAfterTheWindowClosed();
+    platform::FolderLock other;
+    ASSERT_EQ(other.tryLock(dataDir.path()), platform::FolderLock::Outcome::Taken);
+    const std::optional<QByteArray> before = ReadBytes(eventFilePath());
+    ASSERT_TRUE(before.has_value());
+
+    program.endForSession();
+
+    const QString rescued = rescuePath("Quelbin-2026-12-16-094120.Ric");
+    EXPECT_EQ(desktop.textsOf("stderr"),
+              (QStringList{"Gli eventi non sono stati salvati in " + eventFilePath() + ": " +
+                               EventFileInUseText(eventFilePath()) + ".",
+                           "Gli eventi sono stati salvati in " + rescued}));
+    EXPECT_EQ(desktop.ends, 1);
+    EXPECT_EQ(ReadBytes(eventFilePath()), before);
+    EXPECT_EQ(linesOf(rescued), (QStringList{Anna, Bruno, Dora}));
 }
 
 TEST_F(Ending, TheSessionsEndWhileABoxOfQuitIsOpenEndsWithOneRescueAndNoFurtherBox) {

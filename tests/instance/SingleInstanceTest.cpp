@@ -407,12 +407,55 @@ TEST_F(SingleInstanceTest, ACopyThatListensShortlyAfterTakingTheLockIsReachedAtO
     }
 }
 
-TEST_F(SingleInstanceTest, AFolderThatCannotBeMadeLeavesTheCopyUnguarded) {
+// A settings folder where no lock file can be made (here: it cannot be made, a file in its
+// place; as an ordinary user also a folder without write permission) still keeps a second copy
+// out: the lock goes to a folder of this user alone, the runtime folder or the program's own
+// folder in the temporary folder. Only where neither can be used does the copy run unguarded,
+// and it says so.
+TEST_F(SingleInstanceTest, ALockThatCannotBeMadeInTheFolderIsTakenInAPrivateFolder) {
     const QString blocker = temp.path() + QStringLiteral("/config");
     WriteBytes(blocker, "a file where the folder should be");
-    SingleInstance first(folder);
-    EXPECT_EQ(first.claim(), Claim::Unguarded);
-    EXPECT_TRUE(first.report().contains(folder)) << first.report().toStdString();
+    // A temporary folder where the program's own folder cannot be made either.
+    const QString noTemp = temp.path() + QStringLiteral("/tmp-is-a-file");
+    WriteBytes(noTemp, "not a folder");
+    const QString inTemp = QDir::tempPath() + QStringLiteral("/quelbin-%1/").arg(::getuid());
+    struct Case {
+        const char* what;
+        std::optional<QString> runtime;
+        std::optional<QString> tmpdir;
+        Claim first;
+        QString lockFolder;
+    };
+    const Case cases[] = {
+        {"runtime folder", runtime.path(), std::nullopt, Claim::Taken, runtime.path() + u'/'},
+        {"no runtime folder", std::nullopt, std::nullopt, Claim::Taken, inTemp},
+        {"neither", std::nullopt, noTemp, Claim::Unguarded, QString()},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        ScopedEnv runtimeForThisCase{"XDG_RUNTIME_DIR", row.runtime};
+        ScopedEnv tmpdir{"TMPDIR", row.tmpdir};
+        SingleInstance first(folder);
+        EXPECT_EQ(first.claim(), row.first);
+        if (row.first == Claim::Unguarded) {
+            EXPECT_TRUE(first.report().contains(folder)) << first.report().toStdString();
+            EXPECT_TRUE(first.report().contains(noTemp)) << first.report().toStdString();
+            EXPECT_TRUE(first.report().contains(QStringLiteral("starting without")))
+                << first.report().toStdString();
+            continue;
+        }
+        EXPECT_EQ(first.report(), QString());
+        EXPECT_TRUE(first.lockFilePath().startsWith(row.lockFolder))
+            << first.lockFilePath().toStdString();
+        EXPECT_TRUE(first.lockFilePath().endsWith(QStringLiteral(".lock")));
+        EXPECT_TRUE(QFileInfo::exists(first.lockFilePath()));
+        const LaterStart later = StartAgain(folder);
+        EXPECT_EQ(later.claim, Claim::HandedOver) << later.report.toStdString();
+        // A folder named another way is another program's, its lock apart.
+        SingleInstance another(folderNamed(QStringLiteral("altro")));
+        EXPECT_EQ(another.claim(), Claim::Taken);
+        EXPECT_NE(another.lockFilePath(), first.lockFilePath());
+    }
     EXPECT_EQ(ReadBytes(blocker), QByteArray("a file where the folder should be"));
 }
 

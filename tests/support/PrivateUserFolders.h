@@ -13,7 +13,9 @@
 // settings, state and cache. Whatever the code under test writes for "this user" (the kept
 // calendar, the calendar service's source, the autostart entry, rescue files) lands there,
 // never in the developer's own folders, also where a test unsets one of the variables and the
-// home folder stands in.
+// home folder stands in. The working folder, where the program keeps its data by default, is
+// one of the run's own too: test programs run side by side, and the data folder's lock (or a
+// file left in it) of one must not reach another.
 class PrivateUserFolders {
 public:
     PrivateUserFolders() {
@@ -26,6 +28,11 @@ public:
         set("XDG_CONFIG_HOME", QStringLiteral("/.config"));
         set("XDG_STATE_HOME", QStringLiteral("/.local/state"));
         set("XDG_CACHE_HOME", QStringLiteral("/.cache"));
+        const QString working = root_.path() + QStringLiteral("/lavoro");
+        if (!QDir().mkpath(working) || !QDir::setCurrent(working)) {
+            std::fprintf(stderr, "no working folder for the test run\n");
+            std::abort();
+        }
     }
 
     QString home() const { return root_.path(); }

@@ -1,6 +1,7 @@
 #include "gui/events/EventsWindow.h"
 
 #include "core/AppState.h"
+#include "core/DataFiles.h"
 #include "core/ReminderCheck.h"
 #include "core/UnsavedEvents.h"
 #include "desktop/Accessibility.h"
@@ -266,7 +267,13 @@ void TEventi::EditorClosed() {
     EnableEventButtons();
 }
 
+// The window holds the event file's folder from its opening to the save of its closing, so that
+// an import or another user's copy cannot write the file under the rows being typed; what such
+// a program stored before is loaded first, when the list holds nothing of its own to save.
 void TEventi::Eventi1Click() {
+    const QString eventFile = EventFilePath(state_.inForce.DataDir);
+    state_.events.claimEventFile(eventFile);
+    state_.events.catchUpWith(eventFile);
     show();
     raise();
     activateWindow();
@@ -347,10 +354,12 @@ void TEventi::closeEvent(QCloseEvent* event) {
         FormClose();
         written = true;
     });
-    if (written)
+    if (written) {
+        state_.events.releaseEventFile();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 // What only a window on screen needs waits for its first showing, so that a start-up does not

@@ -1,8 +1,10 @@
 #include "core/EventFile.h"
+#include "core/EventStore.h"
 #include "core/TextColumns.h"
 #include "desktop/WindowLook.h"
 #include "gui/events/EventsWindowSupport.h"
 #include "platform/DesktopServices.h"
+#include "platform/FolderLock.h"
 #include "support/EventLines.h"
 #include "support/FileBytes.h"
 
@@ -691,6 +693,69 @@ TEST_F(ClosingEventsWindow, ADateColumnThatDoesNotParseIsReportedAndTheOldFileKe
     EXPECT_EQ(desktop.whats(), QStringList{"error"});
     EXPECT_EQ(fileLines(), saved);
     eventi().hide();
+}
+
+// ---- Another copy writing the same data folder ---------------------------------------------
+
+// Another user's copy sharing the data folder, or an import from the terminal, is kept out of
+// the folder from the window's opening to the save of its closing; while it works there, the
+// window does not open, so nothing is typed that could not be saved.
+TEST_F(ClosingEventsWindow, TheWindowHoldsTheDataFolderFromItsOpeningToItsClosing) {
+    using Outcome = platform::FolderLock::Outcome;
+    platform::FolderLock other;
+    ASSERT_EQ(other.tryLock(dataDir.path()), Outcome::Taken);
+    open();
+    EXPECT_FALSE(eventi().isVisible());
+    ASSERT_EQ(desktop.whats(), QStringList{"error"});
+    EXPECT_EQ(desktop.calls[0].text, EventFileInUseText(eventFilePath()) + ".");
+    EXPECT_EQ(LinesOf(events()), (QStringList{Anna, Bruno2, Carla}));
+
+    other.unlock();
+    open();
+    ASSERT_TRUE(eventi().isVisible());
+    EXPECT_EQ(other.tryLock(dataDir.path()), Outcome::HeldElsewhere);
+    eventi().Esci->click();
+    EXPECT_FALSE(eventi().isVisible());
+    EXPECT_EQ(fileLines(), (QStringList{Anna, Bruno2, Carla}));
+    EXPECT_EQ(other.tryLock(dataDir.path()), Outcome::Taken);
+}
+
+// What another copy stored while the window was closed is shown when it opens again, unless
+// rows of this copy wait to be saved: those are kept, and the other copy's file with them as
+// the backup that every save over a file changed since keeps.
+TEST_F(ClosingEventsWindow, OpeningShowsWhatAnotherCopyStoredUnlessRowsWaitToBeSaved) {
+    const QString Ugo = MakeEventLine("Ugo", "12/03/27", "Compleanno");
+    struct Case {
+        const char* label;
+        bool rowWaiting;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"nothing waiting", false, {Anna, Bruno2, Carla, Dora}},
+        {"a row waiting", true, {Anna, Bruno2, Carla, Ugo}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(eventFilePath() + ".bak");
+        ReplaceLines(events(), {Anna, Bruno2, Carla});
+        open();
+        eventi().Esci->click();
+        ASSERT_FALSE(eventi().isVisible());
+        EventStore otherCopy(state().services.formats, state().services.clock);
+        otherCopy.load(eventFilePath());
+        otherCopy.list().add(EventFromLine(Dora));
+        otherCopy.save(eventFilePath());
+        if (c.rowWaiting)
+            events().add(EventFromLine(Ugo));
+
+        open();
+
+        EXPECT_TRUE(desktop.whats().isEmpty()) << desktop.whats().join(' ').toStdString();
+        EXPECT_EQ(LinesOf(events()), c.shown);
+        eventi().Esci->click();
+        EXPECT_EQ(fileLines(), c.shown);
+        EXPECT_EQ(QFile::exists(eventFilePath() + ".bak"), c.rowWaiting);
+    }
 }
 
 // ---- Ending the program with the window open ----------------------------------------------

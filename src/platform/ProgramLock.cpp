@@ -102,6 +102,19 @@ QString SettingsLockPathElsewhere(const QString& canonicalSettingsFolder, QStrin
     return {};
 }
 
+namespace {
+
+// The lock reads a lock file it finds to learn whether its holder still runs: a pipe or a
+// device in its place would hold the start for ever, a folder or a link is no lock of ours.
+bool NothingOrRegularFileAt(const QString& path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return errno == ENOENT;
+    return S_ISREG(status.st_mode);
+}
+
+} // namespace
+
 ProgramLock::ProgramLock(QString settingsFolder) : folder_(std::move(settingsFolder)) {}
 
 ProgramLock::~ProgramLock() = default;
@@ -134,6 +147,10 @@ ProgramLock::Outcome ProgramLock::tryLock() {
 }
 
 ProgramLock::Outcome ProgramLock::tryFile(const QString& path) {
+    if (!NothingOrRegularFileAt(path)) {
+        lock_.reset();
+        return Outcome::NotMade;
+    }
     lock_ = std::make_unique<QLockFile>(path);
     // The lock is held for the whole run, so its age says nothing: only a holder that is no
     // longer running makes it stale.

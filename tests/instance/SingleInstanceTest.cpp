@@ -1,4 +1,5 @@
 #include "instance/SingleInstance.h"
+#include "platform/ProgramLock.h"
 #include "support/FileBytes.h"
 
 #include <QCoreApplication>
@@ -457,6 +458,33 @@ TEST_F(SingleInstanceTest, ALockThatCannotBeMadeInTheFolderIsTakenInAPrivateFold
         EXPECT_NE(another.lockFilePath(), first.lockFilePath());
     }
     EXPECT_EQ(ReadBytes(blocker), QByteArray("a file where the folder should be"));
+}
+
+// Something else in the lock file's place (a pipe would hold the start for ever, as the lock
+// reads a file it finds) is no lock: the one in the private folder guards instead.
+TEST_F(SingleInstanceTest, APipeOrAFolderInTheLockFilesPlaceIsPassedBy) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"pipe", [](const QString& path) { ::mkfifo(QFile::encodeName(path).constData(), 0600); }},
+        {"folder", [](const QString& path) { QDir().mkpath(path); }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        const QString settings = folderNamed(QString::fromLatin1(row.what));
+        ASSERT_TRUE(QDir().mkpath(settings));
+        const QString inFolder = settings + QStringLiteral("/Quelbin.lock");
+        row.make(inFolder);
+        platform::ProgramLock lock(settings);
+        auto outcome = std::async(std::launch::async, [&lock] { return lock.tryLock(); });
+        ASSERT_EQ(outcome.wait_for(20s), std::future_status::ready) << "the start hangs";
+        EXPECT_EQ(outcome.get(), platform::ProgramLock::Outcome::Taken)
+            << lock.problem().toStdString();
+        EXPECT_TRUE(lock.path().startsWith(runtime.path() + u'/')) << lock.path().toStdString();
+        EXPECT_FALSE(QFileInfo(inFolder).isFile());
+    }
 }
 
 TEST_F(SingleInstanceTest, ClaimForThisStartGivesTheExitStatusOnlyWhenTheStartMustEnd) {

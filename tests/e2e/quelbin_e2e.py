@@ -5,7 +5,6 @@ import datetime
 import fcntl
 import os
 import pwd
-import re
 import shutil
 import signal
 import struct

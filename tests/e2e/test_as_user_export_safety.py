@@ -14,8 +14,8 @@ import tempfile
 import unittest
 
 from calendar_readers import read_calendar
-from quelbin_e2e import binary_from_argv
-from test_as_user_event_commands import EVENTS, event_file
+from quelbin_e2e import binary_from_argv, event_file_bytes
+from test_as_user_event_commands import EVENTS
 
 BINARY = None
 CALENDAR = b"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n"
@@ -33,10 +33,10 @@ class ExportSafety(unittest.TestCase):
         os.makedirs(self.data)
         self.write(os.path.join(self.config, "quelbin", "Quelbin.Ini"),
                    ("[setup]\npath=%s/\ndayBefore=5\n" % self.data).encode())
-        self.write(os.path.join(self.data, "Quelbin.Ric"), event_file(EVENTS))
+        self.write(os.path.join(self.data, "Quelbin.Ric"), event_file_bytes(EVENTS))
         self.write(os.path.join(self.data, "Murphy.Dat"), b"Se qualcosa pu\xf2 andar male...\r\n")
         self.write(os.path.join(self.state, "quelbin", "Quelbin-2026-12-17-073000.Ric"),
-                   event_file(EVENTS[:1]))
+                   event_file_bytes(EVENTS[:1]))
 
     @staticmethod
     def write(path, content):
@@ -163,7 +163,7 @@ class ExportSafety(unittest.TestCase):
         return [name for name in os.listdir(folder) if ".tmp" in name]
 
     def test_a_file_size_limit_fails_the_export_with_its_error_and_leaves_nothing_behind(self):
-        self.write(self.at("dati", "Quelbin.Ric"), event_file(self.many_events()))
+        self.write(self.at("dati", "Quelbin.Ric"), event_file_bytes(self.many_events()))
         path = self.at("eventi.ics")
         self.write(path, CALENDAR)
         # 16 blocks are 8 or 16 KiB, as the shell counts them; the calendar is far larger.
@@ -177,7 +177,7 @@ class ExportSafety(unittest.TestCase):
         self.assertEqual(len(read_calendar(self, self.read(path))), 300)
 
     def test_a_file_size_limit_fails_the_event_files_save_and_leaves_nothing_behind(self):
-        stored = event_file(self.many_events())
+        stored = event_file_bytes(self.many_events())
         self.write(self.at("dati", "Quelbin.Ric"), stored)
         card = self.at("amici.vcf")
         self.write(card, b"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nuova Amica\r\n"

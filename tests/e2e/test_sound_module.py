@@ -4,7 +4,6 @@ loads the sound module from its own installation and plays the chime through it.
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest

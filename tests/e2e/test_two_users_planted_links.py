@@ -20,7 +20,7 @@ import unittest
 from quelbin_e2e import (SHARED_GROUP, QuelbinProcess, as_user, binary_from_argv,
                          event_file_bytes, two_ordinary_users, type_event_in_the_events_window,
                          wait_for)
-from test_as_user_event_commands import EVENTS, event_file
+from test_as_user_event_commands import EVENTS
 
 BINARY = None
 BASHRC = b"# ~/.bashrc di A\nexport SEGRETO_BASHRC=pane-e-vino\n"
@@ -98,7 +98,7 @@ class PlantedLinks(unittest.TestCase):
         self.use_data_folder(self.make_folder("casa-a/dati", 0o700, self.a.pw_uid,
                                               self.a.pw_gid))
         with open(os.path.join(self.root, "casa-a/dati/Quelbin.Ric"), "wb") as out:
-            out.write(event_file(EVENTS))
+            out.write(event_file_bytes(EVENTS))
         os.chown(os.path.join(self.root, "casa-a/dati/Quelbin.Ric"), self.a.pw_uid,
                  self.a.pw_gid)
         # A folder as /tmp is: sticky, open to all.

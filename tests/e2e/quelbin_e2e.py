@@ -407,3 +407,23 @@ def as_user(user, argv):
 
 def home_of(user):
     return pwd.getpwnam(user).pw_dir
+
+
+def copies_running(binary, env):
+    """The ids of the processes of binary that run with the settings folder of env (a
+    program's environment, as QuelbinProcess.env holds it)."""
+    binary = os.path.realpath(binary)
+    marker = ("XDG_CONFIG_HOME=" + env["XDG_CONFIG_HOME"]).encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.readlink(f"/proc/{entry}/exe") != binary:
+                continue
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if marker in environ.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            continue  # ended meanwhile
+    return found

@@ -10,31 +10,12 @@ import subprocess
 import sys
 import unittest
 
-from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, binary_from_argv, event_file_bytes,
-                         make_home, read, wait_for, window_by_title)
+from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, binary_from_argv, copies_running,
+                         event_file_bytes, make_home, read, wait_for, window_by_title)
 
 BINARY = None
 
 CARD = b"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Carla Neri\r\nBDAY:1985-04-15\r\nEND:VCARD\r\n"
-
-
-def copies_running(env):
-    """The ids of the processes of this binary that run with this settings folder."""
-    binary = os.path.realpath(BINARY)
-    marker = ("XDG_CONFIG_HOME=" + env["XDG_CONFIG_HOME"]).encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            if os.readlink(f"/proc/{entry}/exe") != binary:
-                continue
-            with open(f"/proc/{entry}/environ", "rb") as environ:
-                if marker in environ.read().split(b"\0"):
-                    found.append(int(entry))
-        except OSError:
-            continue  # ended meanwhile
-    return found
 
 
 class ReadOnlySettingsFolder(unittest.TestCase):
@@ -64,7 +45,7 @@ class ReadOnlySettingsFolder(unittest.TestCase):
         self.addCleanup(self.quelbin.close)
         window_by_title(RUNNING_TITLE)
         wait_for(lambda: not os.path.exists(os.path.join(self.settings, "Quelbin.lock"))
-                 and copies_running(self.quelbin.env) == [self.quelbin.process.pid],
+                 and copies_running(BINARY, self.quelbin.env) == [self.quelbin.process.pid],
                  what="the clock running without a lock file in its settings folder")
 
     def run_beside(self, *arguments, timeout=60):
@@ -85,7 +66,7 @@ class ReadOnlySettingsFolder(unittest.TestCase):
         status, _, err = self.run_beside()
         self.assertEqual(status, 0, err)
         self.assertNotIn("starting without", err)
-        self.assertEqual(copies_running(self.quelbin.env), [self.quelbin.process.pid])
+        self.assertEqual(copies_running(BINARY, self.quelbin.env), [self.quelbin.process.pid])
 
     def test_an_import_beside_the_clock_is_refused_and_writes_nothing(self):
         before = read(self.event_file)

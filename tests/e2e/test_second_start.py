@@ -8,8 +8,8 @@ import sys
 import time
 import unittest
 
-from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, binary_from_argv, is_minimised,
-                         start_with_a_runtime_folder, wait_for, window_by_title)
+from quelbin_e2e import (RUNNING_TITLE, QuelbinProcess, binary_from_argv, copies_running,
+                         is_minimised, start_with_a_runtime_folder, wait_for, window_by_title)
 
 import pyatspi  # noqa: E402  (after quelbin_e2e, which quiets its deprecation warnings)
 
@@ -21,25 +21,6 @@ def file_state(path):
     with open(path, "rb") as file:
         content = file.read()
     return content, os.stat(path).st_mtime_ns
-
-
-def copies_running(quelbin):
-    """The ids of the processes of this binary that run with this test's settings folder."""
-    binary = os.path.realpath(BINARY)
-    marker = ("XDG_CONFIG_HOME=" + quelbin.env["XDG_CONFIG_HOME"]).encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            if os.readlink(f"/proc/{entry}/exe") != binary:
-                continue
-            with open(f"/proc/{entry}/environ", "rb") as environ:
-                if marker in environ.read().split(b"\0"):
-                    found.append(int(entry))
-        except OSError:
-            continue  # ended meanwhile
-    return found
 
 
 def quelbin_on_the_bus():
@@ -82,7 +63,7 @@ class SecondStart(unittest.TestCase):
         wait_for(lambda: not is_minimised(self.window), what="the main window to come back")
         active = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True)
         self.assertEqual(active.stdout.strip(), self.window)
-        self.assertEqual(copies_running(self.quelbin), [self.quelbin.process.pid])
+        self.assertEqual(copies_running(BINARY, self.quelbin.env), [self.quelbin.process.pid])
         for path, state in files.items():
             self.assertEqual(file_state(path), state, path)
         self.assertEqual(sorted(os.listdir(os.path.dirname(self.settings_file))), folder)
@@ -94,7 +75,7 @@ class SecondStart(unittest.TestCase):
         self.minimise()
         self.assertEqual(self.start_again()[0].returncode, 0)
         wait_for(lambda: not is_minimised(self.window), what="the main window to come back")
-        self.assertEqual(copies_running(self.quelbin), [self.quelbin.process.pid])
+        self.assertEqual(copies_running(BINARY, self.quelbin.env), [self.quelbin.process.pid])
 
     def test_a_copy_that_does_not_answer_ends_the_second_start_with_a_message(self):
         files = {path: file_state(path) for path in (self.event_file, self.settings_file)}
@@ -108,7 +89,7 @@ class SecondStart(unittest.TestCase):
         self.assertIn("Quelbin is already running (process %d) but does not answer"
                       % self.quelbin.process.pid, ended.stderr)
         self.assertLess(took, 12)
-        self.assertEqual(copies_running(self.quelbin), [self.quelbin.process.pid])
+        self.assertEqual(copies_running(BINARY, self.quelbin.env), [self.quelbin.process.pid])
         for path, state in files.items():
             self.assertEqual(file_state(path), state, path)
         # Once going again, the running copy answers the next start.
@@ -129,7 +110,7 @@ class SecondStart(unittest.TestCase):
         # The event file is there: straight into the clock, no first-start questions.
         window = window_by_title(RUNNING_TITLE)
         restarted.find("Orario Quelbin", "text")
-        self.assertEqual(copies_running(restarted), [restarted.process.pid])
+        self.assertEqual(copies_running(BINARY, restarted.env), [restarted.process.pid])
 
         subprocess.run(["xdotool", "windowminimize", window], check=True)
         wait_for(lambda: is_minimised(window), what="the new copy to be minimised")
@@ -137,7 +118,7 @@ class SecondStart(unittest.TestCase):
         ended, _ = self.start_again()
         self.assertEqual(ended.returncode, 0, ended.stderr)
         wait_for(lambda: not is_minimised(window), what="the new copy to come back")
-        self.assertEqual(copies_running(restarted), [restarted.process.pid])
+        self.assertEqual(copies_running(BINARY, restarted.env), [restarted.process.pid])
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ import datetime
 import fcntl
 import os
 import pwd
+import re
 import shutil
 import signal
 import struct
@@ -130,9 +131,34 @@ class QuelbinProcess:
 
     def press_return_in(self, accessible):
         accessible.queryComponent().grabFocus()
-        wait_for(lambda: accessible.getState().contains(pyatspi.STATE_FOCUSED),
-                 what="focus in the field")
+        asked = time.monotonic()
+
+        def focused():
+            nonlocal asked
+            if accessible.getState().contains(pyatspi.STATE_FOCUSED):
+                return True
+            # A field takes the focus only in the active window, and a loaded machine's window
+            # manager may not have activated the window when it appeared: ask for it now and
+            # then, and for the focus again.
+            if time.monotonic() - asked > 3:
+                asked = time.monotonic()
+                self._ask_to_activate_window_of(accessible)
+                accessible.queryComponent().grabFocus()
+            return False
+        wait_for(focused, what="focus in the field")
         pyatspi.Registry.generateKeyboardEvent(RETURN_KEYSYM, None, pyatspi.KEY_SYM)
+
+    @staticmethod
+    def _ask_to_activate_window_of(accessible):
+        """Asks the window manager, without waiting, to activate the top-level window that
+        holds accessible, found by its title."""
+        top = accessible
+        while top.parent is not None and top.parent.getRoleName() != "application":
+            top = top.parent
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                "^" + re.escape(top.name) + "$"], capture_output=True, text=True)
+        for window_id in found.stdout.split()[:1]:
+            subprocess.run(["xdotool", "windowactivate", window_id], capture_output=True)
 
     def showing(self, name, role):
         """The widget on screen with that name and role, or None."""
@@ -169,12 +195,34 @@ class QuelbinProcess:
     def press(self, button):
         button.queryAction().doAction(0)
 
+    def press_until_gone(self, button, what):
+        """Presses button, and again while it stays on screen: a press that reaches a message
+        box before its own event loop runs is lost and the box stays, which a loaded machine
+        makes likely."""
+        self.press(button)
+        pressed = time.monotonic()
+
+        def gone():
+            nonlocal pressed
+            try:
+                state = button.getState()
+            except TREE_CHANGED:
+                return True
+            if state.contains(pyatspi.STATE_DEFUNCT) or not state.contains(pyatspi.STATE_SHOWING):
+                return True
+            if time.monotonic() - pressed > 3:
+                pressed = time.monotonic()
+                self.press(button)
+            return False
+        wait_for(gone, what=what)
+
     def answer_first_start(self):
         """Goes through what a first start asks: the missing event file is acknowledged and
         the setup dialog confirmed as it stands, with its folder list at the working
         directory. Gives the setup dialog's window id."""
         alert = self.alert_saying("File eventi mancante o errato.")
-        self.press(self.find_in(alert, "OK", "push button"))
+        self.press_until_gone(self.find_in(alert, "OK", "push button"),
+                              "the message box of the missing event file to close")
         setup = window_by_title("^Setup$")
         self.press(self.find_showing("OK", "push button"))
         wait_for(lambda: os.path.exists(os.path.join(self.cwd, "Quelbin.Ric")),

@@ -2,7 +2,7 @@
 #include "platform/ProfileService.h"
 
 #include "support/Fakes.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,7 +21,7 @@ namespace {
 
 // ---- OpenRegularFile --------------------------------------------------------------------
 
-class OpenRegularFileRefuses : public SpecialFileTest {};
+class OpenRegularFileRefuses : public NonRegularFileTest {};
 
 // Each refusal is told by its error: a folder is one, the rest cannot be read as a file.
 TEST_P(OpenRegularFileRefuses, WhatIsNoRegularFileAtOnce) {
@@ -29,20 +29,20 @@ TEST_P(OpenRegularFileRefuses, WhatIsNoRegularFileAtOnce) {
         SCOPED_TRACE(access == O_RDONLY ? "read only" : "read and write");
         const std::optional<std::string> outcome = OutcomeWithin([&] {
             try {
-                platform::OpenRegularFile(QFile::encodeName(special()), access);
+                platform::OpenRegularFile(QFile::encodeName(oddFile()), access);
                 return std::string("opened");
             } catch (const platform::FileSystemError& error) {
                 return "refused: " + std::string(std::strerror(error.error()));
             }
         });
-        const int expected = GetParam() == SpecialFile::Folder ? EISDIR : ENXIO;
+        const int expected = GetParam() == NonRegularFile::Folder ? EISDIR : ENXIO;
         EXPECT_EQ(outcome, "refused: " + std::string(std::strerror(expected)));
     }
-    EXPECT_NE(FileTypeAt(special()), S_IFREG);
+    EXPECT_NE(FileTypeAt(oddFile()), S_IFREG);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, OpenRegularFileRefuses, testing::ValuesIn(AllSpecialFiles),
-                         SpecialFileCaseName);
+INSTANTIATE_TEST_SUITE_P(Each, OpenRegularFileRefuses, testing::ValuesIn(AllNonRegularFiles),
+                         NonRegularFileCaseName);
 
 struct RegularCase {
     const char* what;
@@ -98,35 +98,35 @@ TEST(OpenRegularFile, NamesTheOpensOwnErrorForAMissingFile) {
 
 // ---- the settings file ------------------------------------------------------------------
 
-class SettingsFileIsSpecial : public SpecialFileTest {
+class SettingsFileIsNotRegular : public NonRegularFileTest {
 protected:
-    QString specialName() const override { return QStringLiteral("Quelbin.Ini"); }
+    QString oddFileName() const override { return QStringLiteral("Quelbin.Ini"); }
 };
 
 // Read as a file that cannot be read, and left in place by a save: the save is refused, so
 // the user hears of it rather than finding their pipe or device turned into a file.
-TEST_P(SettingsFileIsSpecial, ReadsAsUnreadableAndIsNeverReplaced) {
+TEST_P(SettingsFileIsNotRegular, ReadsAsUnreadableAndIsNeverReplaced) {
     const fakes::SettingsFolder settingsFolder{folder()};
     const ProfileService profile{settingsFolder};
-    const mode_t before = FileTypeAt(special());
+    const mode_t before = FileTypeAt(oddFile());
     EXPECT_EQ(OutcomeWithin([&] {
                   return profile
-                      .readString(specialName(), QStringLiteral("setup"), QStringLiteral("path"),
+                      .readString(oddFileName(), QStringLiteral("setup"), QStringLiteral("path"),
                                   QStringLiteral("<fallback>"), 1000)
                       .toStdString();
               }),
               "<fallback>");
     EXPECT_EQ(OutcomeWithin([&] {
                   const bool written =
-                      profile.writeString(specialName(), QStringLiteral("setup"),
+                      profile.writeString(oddFileName(), QStringLiteral("setup"),
                                           QStringLiteral("path"), QStringLiteral("/dati/"));
                   return std::string(written ? "written" : "refused");
               }),
               "refused");
-    EXPECT_EQ(FileTypeAt(special()), before);
+    EXPECT_EQ(FileTypeAt(oddFile()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, SettingsFileIsSpecial, testing::ValuesIn(AllSpecialFiles),
-                         SpecialFileCaseName);
+INSTANTIATE_TEST_SUITE_P(Each, SettingsFileIsNotRegular, testing::ValuesIn(AllNonRegularFiles),
+                         NonRegularFileCaseName);
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include "desktop/SoundModule.h"
 #include "support/HeldSoundCard.h"
+#include "support/NonRegularFiles.h"
 #include "support/ScopedAlsaConfig.h"
-#include "support/SpecialFiles.h"
 #include "support/WaveTestFiles.h"
 
 #include <QFile>
@@ -469,29 +469,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The alarm's minute must not wait on a pipe or a device where the sound should be: the open
 // fails at once, as for a file that is no wave file, and the alarm goes on with its beeps.
-class WaveFileIsSpecial : public SpecialFileTest {
+class WaveFileIsNotRegular : public NonRegularFileTest {
 protected:
-    QString specialName() const override { return QStringLiteral("Quelbin.wav"); }
+    QString oddFileName() const override { return QStringLiteral("Quelbin.wav"); }
 
     std::unique_ptr<WavePlayer> player_ = CreateAlsaWavePlayer();
 };
 
-TEST_P(WaveFileIsSpecial, FailsTheOpenAtOnce) {
+TEST_P(WaveFileIsNotRegular, FailsTheOpenAtOnce) {
     EXPECT_EQ(OutcomeWithin([&] {
                   try {
-                      player_->open(special());
+                      player_->open(oddFile());
                       return std::string("opened");
                   } catch (const MediaError& error) {
                       return error.text().toStdString();
                   }
               }),
               QStringLiteral("Not a playable wave file: %1 (not a regular file)")
-                  .arg(special())
+                  .arg(oddFile())
                   .toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, WaveFileIsSpecial, testing::ValuesIn(AllSpecialFiles),
-                         SpecialFileCaseName);
+INSTANTIATE_TEST_SUITE_P(Each, WaveFileIsNotRegular, testing::ValuesIn(AllNonRegularFiles),
+                         NonRegularFileCaseName);
 
 } // namespace
 } // namespace platform

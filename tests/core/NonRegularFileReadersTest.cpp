@@ -8,7 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
 
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,19 +42,19 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 
 // ---- the event file ---------------------------------------------------------------------
 
-class EventFileIsSpecial : public SpecialFileTest {
+class EventFileIsNotRegular : public NonRegularFileTest {
 protected:
-    QString specialName() const override { return QStringLiteral("Quelbin.Ric"); }
+    QString oddFileName() const override { return QStringLiteral("Quelbin.Ric"); }
 };
 
 // Not an event file: the start says "File eventi mancante o errato." and opens the setup, the
 // terminal commands end with it, and a load that comes all the same fails as for a missing
 // file.
-TEST_P(EventFileIsSpecial, IsNoEventFile) {
-    EXPECT_EQ(OutcomeWithin([&] { return std::to_string(FileCanOpen(special())); }), "0");
-    EXPECT_EQ(OutcomeWithin([&] { return std::to_string(ValidateEventFile(special())); }), "0");
+TEST_P(EventFileIsNotRegular, IsNoEventFile) {
+    EXPECT_EQ(OutcomeWithin([&] { return std::to_string(FileCanOpen(oddFile())); }), "0");
+    EXPECT_EQ(OutcomeWithin([&] { return std::to_string(ValidateEventFile(oddFile())); }), "0");
     EXPECT_EQ(OutcomeWithin([&] {
-                  const EventFileRead read = ReadEventFile(special(), platform::FormatSettings{});
+                  const EventFileRead read = ReadEventFile(oddFile(), platform::FormatSettings{});
                   try {
                       if (read.failure)
                           std::rethrow_exception(read.failure);
@@ -66,21 +66,21 @@ TEST_P(EventFileIsSpecial, IsNoEventFile) {
               "File access denied");
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, EventFileIsSpecial, testing::ValuesIn(AllSpecialFiles),
-                         SpecialFileCaseName);
+INSTANTIATE_TEST_SUITE_P(Each, EventFileIsNotRegular, testing::ValuesIn(AllNonRegularFiles),
+                         NonRegularFileCaseName);
 
 // ---- the sayings --------------------------------------------------------------------------
 
-class MurphyFileIsSpecial : public SpecialFileTest {
+class MurphyFileIsNotRegular : public NonRegularFileTest {
 protected:
-    QString specialName() const override { return QString::fromLatin1(MurphyFileName); }
+    QString oddFileName() const override { return QString::fromLatin1(MurphyFileName); }
 };
 
 // As a sayings file that cannot be read: the Murphy window shows its error.
-TEST_P(MurphyFileIsSpecial, CannotBeRead) {
+TEST_P(MurphyFileIsNotRegular, CannotBeRead) {
     EXPECT_EQ(OutcomeWithin([&] {
                   try {
-                      return "read " + std::to_string(ReadMurphyFile(special()).size()) + " lines";
+                      return "read " + std::to_string(ReadMurphyFile(oddFile()).size()) + " lines";
                   } catch (const platform::InOutError& error) {
                       return error.message().toStdString();
                   }
@@ -88,17 +88,17 @@ TEST_P(MurphyFileIsSpecial, CannotBeRead) {
               "File access denied");
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, MurphyFileIsSpecial, testing::ValuesIn(AllSpecialFiles),
-                         SpecialFileCaseName);
+INSTANTIATE_TEST_SUITE_P(Each, MurphyFileIsNotRegular, testing::ValuesIn(AllNonRegularFiles),
+                         NonRegularFileCaseName);
 
 // ---- the address books to import ------------------------------------------------------------
 
-class VCardFileIsSpecial : public SpecialFileTest {
+class VCardFileIsNotRegular : public NonRegularFileTest {
 protected:
-    QString specialName() const override { return QStringLiteral("rubrica.vcf"); }
+    QString oddFileName() const override { return QStringLiteral("rubrica.vcf"); }
 
     void SetUp() override {
-        SpecialFileTest::SetUp();
+        NonRegularFileTest::SetUp();
         if (IsSkipped())
             return;
         const QDir base(folder());
@@ -118,7 +118,7 @@ protected:
 
 // One line naming the file, status 1, the event file untouched, and the lock given back, so
 // that the clock can start right after.
-TEST_P(VCardFileIsSpecial, IsRefusedWithOneLineAndTheLockGivenBack) {
+TEST_P(VCardFileIsNotRegular, IsRefusedWithOneLineAndTheLockGivenBack) {
     const QByteArray before = Bytes(eventFile_);
     EXPECT_EQ(
         OutcomeWithin([&] {
@@ -126,7 +126,7 @@ TEST_P(VCardFileIsSpecial, IsRefusedWithOneLineAndTheLockGivenBack) {
             QString err;
             QTextStream outStream(&out);
             QTextStream errStream(&err);
-            const int status = ImportVCardFiles({special()}, settings_, outStream, errStream);
+            const int status = ImportVCardFiles({oddFile()}, settings_, outStream, errStream);
             outStream.flush();
             errStream.flush();
             QLockFile clock(QDir(settings_).filePath(QStringLiteral("Quelbin.lock")));
@@ -138,31 +138,31 @@ TEST_P(VCardFileIsSpecial, IsRefusedWithOneLineAndTheLockGivenBack) {
                 .toStdString();
         }),
         QStringLiteral("1||quelbin: impossibile leggere %1: non è un file normale\n|lock free")
-            .arg(special())
+            .arg(oddFile())
             .toStdString());
     EXPECT_EQ(Bytes(eventFile_), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, VCardFileIsSpecial, testing::ValuesIn(AllSpecialFiles),
-                         SpecialFileCaseName);
+INSTANTIATE_TEST_SUITE_P(Each, VCardFileIsNotRegular, testing::ValuesIn(AllNonRegularFiles),
+                         NonRegularFileCaseName);
 
 // ---- the calendars ---------------------------------------------------------------------------
 
-class CalendarIsSpecial : public SpecialFileTest {
+class CalendarIsNotRegular : public NonRegularFileTest {
 protected:
-    QString specialName() const override { return QStringLiteral("quelbin.source"); }
+    QString oddFileName() const override { return QStringLiteral("quelbin.source"); }
 };
 
 // The export asks whether an existing file may be replaced without --force: nothing but a
 // regular file may.
-TEST_P(CalendarIsSpecial, IsNeitherEmptyNorACalendarToReplace) {
-    EXPECT_EQ(OutcomeWithin([&] { return std::to_string(IsEmptyOrCalendar(special())); }), "0");
+TEST_P(CalendarIsNotRegular, IsNeitherEmptyNorACalendarToReplace) {
+    EXPECT_EQ(OutcomeWithin([&] { return std::to_string(IsEmptyOrCalendar(oddFile())); }), "0");
 }
 
 // The calendar service's source is read to see whether it already names the kept calendar;
 // one that cannot be read names none. What the write then meets is the write's own matter:
 // here only that the reading ends and does not take the source for the calendar's.
-TEST_P(CalendarIsSpecial, SourceThatCannotBeReadEndsTheAddWithoutWaiting) {
+TEST_P(CalendarIsNotRegular, SourceThatCannotBeReadEndsTheAddWithoutWaiting) {
     const std::optional<std::string> outcome = OutcomeWithin([&] {
         const CalendarService service(folder(), true);
         try {
@@ -178,7 +178,7 @@ TEST_P(CalendarIsSpecial, SourceThatCannotBeReadEndsTheAddWithoutWaiting) {
     EXPECT_NE(*outcome, "already there");
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, CalendarIsSpecial, testing::ValuesIn(AllSpecialFiles),
-                         SpecialFileCaseName);
+INSTANTIATE_TEST_SUITE_P(Each, CalendarIsNotRegular, testing::ValuesIn(AllNonRegularFiles),
+                         NonRegularFileCaseName);
 
 } // namespace

@@ -30,7 +30,7 @@
 #include <unistd.h>
 
 // What stands at the path a reader is given.
-enum class SpecialFile {
+enum class NonRegularFile {
     Pipe,       // a named pipe that nobody writes: an open or a read waits for a writer
     Device,     // a copy of /dev/null, made only as root
     Folder,     // a folder
@@ -38,48 +38,48 @@ enum class SpecialFile {
     LinkToPipe, // a symbolic link to a named pipe
 };
 
-inline const SpecialFile AllSpecialFiles[] = {SpecialFile::Pipe, SpecialFile::Device,
-                                              SpecialFile::Folder, SpecialFile::Socket,
-                                              SpecialFile::LinkToPipe};
+inline const NonRegularFile AllNonRegularFiles[] = {NonRegularFile::Pipe, NonRegularFile::Device,
+                                                    NonRegularFile::Folder, NonRegularFile::Socket,
+                                                    NonRegularFile::LinkToPipe};
 
-inline const char* NameOf(SpecialFile kind) {
+inline const char* NameOf(NonRegularFile kind) {
     switch (kind) {
-    case SpecialFile::Pipe:
+    case NonRegularFile::Pipe:
         return "Pipe";
-    case SpecialFile::Device:
+    case NonRegularFile::Device:
         return "Device";
-    case SpecialFile::Folder:
+    case NonRegularFile::Folder:
         return "Folder";
-    case SpecialFile::Socket:
+    case NonRegularFile::Socket:
         return "Socket";
-    case SpecialFile::LinkToPipe:
+    case NonRegularFile::LinkToPipe:
         return "LinkToPipe";
     }
     return "Unknown";
 }
 
-inline void PrintTo(SpecialFile kind, std::ostream* out) {
+inline void PrintTo(NonRegularFile kind, std::ostream* out) {
     *out << NameOf(kind);
 }
 
 // For INSTANTIATE_TEST_SUITE_P: each case named by what it puts in place.
-inline std::string SpecialFileCaseName(const testing::TestParamInfo<SpecialFile>& info) {
+inline std::string NonRegularFileCaseName(const testing::TestParamInfo<NonRegularFile>& info) {
     return NameOf(info.param);
 }
 
 // Makes kind at path, in a folder of the test's own. Empty when it is made; otherwise why it
 // cannot be made here (a device needs root and a file system that allows one), for the skip.
-inline std::optional<std::string> MakeSpecialFile(SpecialFile kind, const QString& path) {
+inline std::optional<std::string> MakeNonRegularFile(NonRegularFile kind, const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     const auto failed = [](const char* what) {
         return std::string(what) + ": " + std::strerror(errno);
     };
     switch (kind) {
-    case SpecialFile::Pipe:
+    case NonRegularFile::Pipe:
         if (::mkfifo(native.constData(), 0600) != 0)
             return failed("mkfifo");
         return std::nullopt;
-    case SpecialFile::Device: {
+    case NonRegularFile::Device: {
         // A copy of /dev/null, never the device itself: a settings save that replaced what it
         // read must not reach the system's own node.
         if (::geteuid() != 0)
@@ -99,11 +99,11 @@ inline std::optional<std::string> MakeSpecialFile(SpecialFile kind, const QStrin
         ::close(probe);
         return std::nullopt;
     }
-    case SpecialFile::Folder:
+    case NonRegularFile::Folder:
         if (::mkdir(native.constData(), 0700) != 0)
             return failed("mkdir");
         return std::nullopt;
-    case SpecialFile::Socket: {
+    case NonRegularFile::Socket: {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         if (native.size() >= static_cast<qsizetype>(sizeof address.sun_path))
@@ -121,7 +121,7 @@ inline std::optional<std::string> MakeSpecialFile(SpecialFile kind, const QStrin
             return reason;
         return std::nullopt;
     }
-    case SpecialFile::LinkToPipe: {
+    case NonRegularFile::LinkToPipe: {
         const QByteArray pipe = native + ".pipe";
         if (::mkfifo(pipe.constData(), 0600) != 0)
             return failed("mkfifo");
@@ -213,21 +213,21 @@ inline std::optional<std::string> OutcomeWithin(const std::function<std::string(
     return outcome;
 }
 
-// A folder of the test's own with the case's kind of file at special(), made for each case; a
+// A folder of the test's own with the case's kind of file at oddFile(), made for each case; a
 // kind that cannot be made here skips the case with the reason.
-class SpecialFileTest : public testing::TestWithParam<SpecialFile> {
+class NonRegularFileTest : public testing::TestWithParam<NonRegularFile> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.isValid());
-        if (const std::optional<std::string> reason = MakeSpecialFile(GetParam(), special()))
+        if (const std::optional<std::string> reason = MakeNonRegularFile(GetParam(), oddFile()))
             GTEST_SKIP() << reason->c_str();
     }
 
     // The name of the file the reader expects; a test of one reader gives its own.
-    virtual QString specialName() const { return QStringLiteral("special"); }
+    virtual QString oddFileName() const { return QStringLiteral("not-regular"); }
 
     QString folder() const { return folder_.path(); }
-    QString special() const { return QDir(folder_.path()).filePath(specialName()); }
+    QString oddFile() const { return QDir(folder_.path()).filePath(oddFileName()); }
 
 private:
     QTemporaryDir folder_;

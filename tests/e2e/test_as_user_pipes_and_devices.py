@@ -19,7 +19,7 @@ BINARY = None
 FAULT = "File eventi mancante o errato."
 
 
-class SpecialFiles(unittest.TestCase):
+class NonRegularFiles(unittest.TestCase):
     def setUp(self):
         self.home = make_home()
         self.addCleanup(shutil.rmtree, self.home, True)

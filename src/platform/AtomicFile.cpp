@@ -31,18 +31,6 @@ QByteArray Native(const QString& path) {
     return QFile::encodeName(path);
 }
 
-QByteArray FolderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
-// A name of a file not there yet, in the folder of path.
-QByteArray NameNextTo(const QByteArray& path) {
-    return TemporaryNameBeside(path);
-}
-
 // Makes a rename durable; a folder that cannot be synced loses nothing already written, so a
 // failure here is not reported.
 void SyncFolder(const QByteArray& folder) {
@@ -103,7 +91,7 @@ private:
     static Descriptor CreateNextTo(const QByteArray& target, mode_t mode, QByteArray& path) {
         constexpr int Attempts = 100;
         for (int attempt = 0; attempt < Attempts; ++attempt) {
-            path = NameNextTo(target);
+            path = TemporaryNameBeside(target);
             Descriptor file = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL, mode);
             if (file.isOpen())
                 return file;
@@ -157,7 +145,7 @@ bool LinkInPlaceOf(const QByteArray& source, const QByteArray& copy) {
     RemoveStaleTemporaryFiles(QFile::decodeName(copy));
     constexpr int Attempts = 100;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        const QByteArray name = NameNextTo(copy);
+        const QByteArray name = TemporaryNameBeside(copy);
         if (HardLink(source.constData(), name.constData()) != 0) {
             if (errno == EEXIST)
                 continue;

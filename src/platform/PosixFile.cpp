@@ -35,6 +35,13 @@ void Descriptor::close() {
         throw FileSystemError(errno, "close");
 }
 
+QByteArray FolderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
 Descriptor OpenFile(const QByteArray& path, int flags, mode_t mode) {
     return Descriptor(::open(path.constData(), flags | O_CLOEXEC, mode));
 }

@@ -66,6 +66,9 @@ private:
     int fd_ = -1;
 };
 
+// The folder part of path ("." for a bare name, "/" for a name in the root).
+QByteArray FolderOf(const QByteArray& path);
+
 // The file at path (the name as the system spells it, QFile::encodeName) opened with flags and
 // O_CLOEXEC, so that no program the process starts inherits it; mode is for a file O_CREAT
 // makes. Empty when the open fails, errno then telling why.

@@ -37,13 +37,6 @@ time_t KernelSecondsNow() {
 // Taken as the program is loaded, before anything is written.
 const time_t RunningCopyStart = KernelSecondsNow();
 
-QByteArray FolderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
 QByteArray NameOf(const QByteArray& path) {
     return path.mid(path.lastIndexOf('/') + 1);
 }

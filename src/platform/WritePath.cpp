@@ -82,13 +82,6 @@ QByteArray Absolute(const QByteArray& path) {
     return QFile::encodeName(QDir::currentPath()) + '/' + path;
 }
 
-QByteArray FolderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
 std::optional<struct stat> StatusOf(const QByteArray& path) {
     struct stat status {};
     if (::stat(path.constData(), &status) != 0)
